@@ -1,0 +1,17 @@
+# Installs the Debian packages named as arguments that are not installed yet.
+# Sourced by run.sh and test.sh.
+install_missing() {
+  local missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libxmp-dev)
+TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev xvfb xauth)
