@@ -1,1 +1,269 @@
-// filled in below
+// The headless backend: everything in memory, time virtual, input scripted.
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "platform/backend.h"
+#include "platform/ddraw_soft.h"
+#include "platform/headless.h"
+
+namespace {
+
+constexpr int screen_width = 640;
+constexpr int screen_height = 480;
+constexpr int default_padding = 96;
+
+struct Failure {
+    int first;  // call number, counted from when the failure was set
+    int last;
+    HRESULT code;
+};
+
+struct ScriptedMessage {
+    int64_t at_counts;
+    UINT message;
+    WPARAM wparam;
+};
+
+struct State {
+    bool is565 = true;
+    int padding = default_padding;
+    int calls[static_cast<int>(platform::Call::Count)] = {};
+    std::multimap<platform::Call, Failure> failures;
+    int locks = 0;
+    std::vector<int> pointerless_locks;
+    std::vector<headless::MessageBox> boxes;
+    std::deque<ScriptedMessage> script;  // kept in time order
+    std::map<std::pair<unsigned, unsigned>, std::vector<unsigned char>> resources;
+    std::map<std::pair<unsigned, unsigned>, platform::EmbeddedResource> resource_records;
+    std::vector<uint16_t> last_frame = std::vector<uint16_t>(screen_width * screen_height);
+    int flips = 0;
+    headless::WindowState window{false, "", false, false, false, true};
+    int64_t idle_step_counts = headless::counts_per_second / 1000;
+};
+
+std::recursive_mutex mutex;
+State state;
+std::atomic<int64_t> clock_counts{0};
+const std::thread::id main_thread = std::this_thread::get_id();
+
+void add_script(int64_t at_ms, UINT message, WPARAM wparam) {
+    std::lock_guard lock(mutex);
+    ScriptedMessage m{at_ms * headless::counts_per_second / 1000, message, wparam};
+    auto at = std::upper_bound(state.script.begin(), state.script.end(), m,
+                               [](const auto& a, const auto& b) { return a.at_counts < b.at_counts; });
+    state.script.insert(at, m);
+}
+
+}  // namespace
+
+namespace platform::backend {
+
+bool create_window(const char* title, int, int) {
+    std::lock_guard lock(mutex);
+    state.window.created = true;
+    state.window.title = title;
+    state.window.destroyed = false;
+    return true;
+}
+
+void show_window(bool visible) {
+    std::lock_guard lock(mutex);
+    state.window.visible = visible;
+}
+
+void destroy_window() {
+    std::lock_guard lock(mutex);
+    state.window.destroyed = true;
+    state.window.visible = false;
+}
+
+void set_window_icon(const unsigned char*, size_t size) {
+    std::lock_guard lock(mutex);
+    state.window.has_icon = size > 0;
+}
+
+void set_cursor_visible(bool visible) {
+    std::lock_guard lock(mutex);
+    state.window.cursor_visible = visible;
+}
+
+void pump_events() {
+    std::lock_guard lock(mutex);
+    while (!state.script.empty() && state.script.front().at_counts <= clock_counts.load()) {
+        ScriptedMessage m = state.script.front();
+        state.script.pop_front();
+        LPARAM lparam = m.message == WM_KEYDOWN ? 1 : 0;  // repeat count 1
+        platform::post_message(platform::current_window(), m.message, m.wparam, lparam);
+    }
+}
+
+void idle() {
+    if (std::this_thread::get_id() == main_thread) clock_counts += state.idle_step_counts;
+}
+
+void wait_events() {
+    std::lock_guard lock(mutex);
+    if (state.script.empty()) {
+        std::fprintf(stderr, "headless: GetMessageA would wait for ever: no input is scripted\n");
+        std::abort();
+    }
+    clock_counts = std::max(clock_counts.load(), state.script.front().at_counts);
+}
+
+int64_t counter() { return clock_counts.load(); }
+int64_t counter_frequency() { return headless::counts_per_second; }
+
+void sleep(DWORD milliseconds) {
+    // Only the main thread's sleeps move the virtual clock; the others just
+    // give way, so a background thread runs as fast as it can.
+    if (std::this_thread::get_id() == main_thread)
+        clock_counts += int64_t{milliseconds} * headless::counts_per_second / 1000;
+    std::this_thread::yield();
+}
+
+bool display_565() { return state.is565; }
+int pitch_padding_bytes() { return state.padding; }
+
+void present(const uint16_t*, int, int, int, bool) {
+    std::lock_guard lock(mutex);
+    ++state.flips;
+    // The flip waits for the next refresh of a 60 Hz display.
+    int64_t now = clock_counts.load();
+    int64_t refresh = now * 60 / headless::counts_per_second + 1;
+    clock_counts = refresh * headless::counts_per_second / 60;
+}
+
+void display_released(const uint16_t* pixels, int pitch_bytes, int width, int height) {
+    std::lock_guard lock(mutex);
+    for (int y = 0; y < std::min(height, screen_height); ++y)
+        std::copy_n(reinterpret_cast<const uint16_t*>(reinterpret_cast<const unsigned char*>(pixels) + y * pitch_bytes),
+                    std::min(width, screen_width), state.last_frame.begin() + y * screen_width);
+}
+
+void message_box(const char* text, const char* caption, UINT type) {
+    std::lock_guard lock(mutex);
+    state.boxes.push_back({text, caption, type});
+}
+
+const EmbeddedResource* resource_override(unsigned id, unsigned type) {
+    std::lock_guard lock(mutex);
+    auto it = state.resource_records.find({id, type});
+    return it == state.resource_records.end() ? nullptr : &it->second;
+}
+
+HRESULT injected_failure(Call call) {
+    std::lock_guard lock(mutex);
+    int n = ++state.calls[static_cast<int>(call)];
+    auto [begin, end] = state.failures.equal_range(call);
+    for (auto it = begin; it != end; ++it)
+        if (n >= it->second.first && n <= it->second.last) return it->second.code;
+    return 0;
+}
+
+bool lock_without_pointer() {
+    std::lock_guard lock(mutex);
+    int n = ++state.locks;
+    return std::find(state.pointerless_locks.begin(), state.pointerless_locks.end(), n) !=
+           state.pointerless_locks.end();
+}
+
+}  // namespace platform::backend
+
+namespace headless {
+
+void reset() {
+    {
+        std::lock_guard lock(mutex);
+        while (!platform::soft_ddraw_objects().empty()) {
+            IDirectDraw* object = platform::soft_ddraw_objects().back();
+            while (object->Release() > 0) {
+            }
+        }
+        state = State{};
+        clock_counts = 0;
+    }
+    platform::reset_shared_state();
+}
+
+void set_pixel_format_565(bool is565) {
+    std::lock_guard lock(mutex);
+    state.is565 = is565;
+}
+
+void set_pitch_padding(int bytes) {
+    std::lock_guard lock(mutex);
+    state.padding = bytes & ~1;
+}
+
+void fail_call(Call call, int nth, HRESULT code, int times) {
+    std::lock_guard lock(mutex);
+    int done = state.calls[static_cast<int>(call)];
+    state.failures.emplace(call, Failure{done + nth, done + nth + times - 1, code});
+}
+
+void lock_without_pointer(int nth) {
+    std::lock_guard lock(mutex);
+    state.pointerless_locks.push_back(state.locks + nth);
+}
+
+void lose_surfaces() { platform::lose_all_surfaces(); }
+int live_surfaces() { return platform::live_surface_count(); }
+
+const std::vector<MessageBox>& message_boxes() { return state.boxes; }
+
+void script_key(int64_t at_ms, int virtual_key) { add_script(at_ms, WM_KEYDOWN, static_cast<WPARAM>(virtual_key)); }
+void script_close(int64_t at_ms) { add_script(at_ms, WM_CLOSE, 0); }
+void script_activate(int64_t at_ms, WPARAM activation) { add_script(at_ms, WM_ACTIVATE, activation); }
+
+int64_t now_ms() { return clock_counts.load() * 1000 / counts_per_second; }
+void set_time_ms(int64_t ms) { clock_counts = ms * counts_per_second / 1000; }
+void advance_ms(int64_t ms) { clock_counts += ms * counts_per_second / 1000; }
+void advance_counts(int64_t counts) { clock_counts += counts; }
+void set_idle_step_us(int64_t microseconds) {
+    std::lock_guard lock(mutex);
+    state.idle_step_counts = microseconds * counts_per_second / 1'000'000;
+}
+
+void set_resource(unsigned id, std::vector<unsigned char> bytes, unsigned type) {
+    std::lock_guard lock(mutex);
+    auto& stored = state.resources[{id, type}] = std::move(bytes);
+    // A present but empty resource still has an address, as on Windows.
+    static const unsigned char empty = 0;
+    const unsigned char* begin = stored.empty() ? &empty : stored.data();
+    state.resource_records[{id, type}] = {id, type, begin, begin + stored.size()};
+}
+
+void remove_resource(unsigned id, unsigned type) {
+    std::lock_guard lock(mutex);
+    state.resources.erase({id, type});
+    state.resource_records[{id, type}] = {id, type, nullptr, nullptr};
+}
+
+std::vector<uint16_t> screen() {
+    std::vector<uint16_t> frame(screen_width * screen_height);
+    if (!platform::copy_front_buffer(frame.data())) {
+        std::lock_guard lock(mutex);
+        frame = state.last_frame;
+    }
+    return frame;
+}
+
+uint16_t screen_pixel(int x, int y) { return screen()[y * screen_width + x]; }
+
+int flip_count() {
+    std::lock_guard lock(mutex);
+    return state.flips;
+}
+
+WindowState window() {
+    std::lock_guard lock(mutex);
+    return state.window;
+}
+
+}  // namespace headless

@@ -1,1 +1,217 @@
-// filled in below
+// The SDL2 backend of the real program: a borderless full-screen window on
+// the desktop that shows the 640×480 picture crisply scaled and letter-boxed,
+// the keyboard as virtual-key messages, message boxes, the real clock.
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "platform/backend.h"
+#include "platform/ico.h"
+
+namespace {
+
+constexpr int64_t counts_per_second = 10'000'000;
+constexpr int64_t refresh_counts = counts_per_second / 60;
+
+SDL_Window* window = nullptr;
+SDL_Renderer* renderer = nullptr;
+SDL_Texture* texture = nullptr;
+bool texture_is565 = false;
+bool renderer_waits_for_refresh = false;
+int64_t next_refresh = 0;
+
+int64_t now_counts() {
+    using namespace std::chrono;
+    return duration_cast<duration<int64_t, std::ratio<1, counts_per_second>>>(
+               steady_clock::now().time_since_epoch())
+        .count();
+}
+
+WPARAM virtual_key(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
+    if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
+    if (key >= SDLK_F1 && key <= SDLK_F12) return VK_F1 + (key - SDLK_F1);
+    switch (key) {
+        case SDLK_ESCAPE: return VK_ESCAPE;
+        case SDLK_LEFT: return VK_LEFT;
+        case SDLK_UP: return VK_UP;
+        case SDLK_RIGHT: return VK_RIGHT;
+        case SDLK_DOWN: return VK_DOWN;
+        case SDLK_SPACE: return VK_SPACE;
+        case SDLK_RETURN: case SDLK_KP_ENTER: return VK_RETURN;
+        case SDLK_BACKSPACE: return VK_BACK;
+        case SDLK_TAB: return VK_TAB;
+        case SDLK_PAUSE: return VK_PAUSE;
+        case SDLK_PAGEUP: return VK_PRIOR;
+        case SDLK_PAGEDOWN: return VK_NEXT;
+        case SDLK_HOME: return VK_HOME;
+        case SDLK_END: return VK_END;
+        case SDLK_INSERT: return VK_INSERT;
+        case SDLK_DELETE: return VK_DELETE;
+        case SDLK_LSHIFT: case SDLK_RSHIFT: return VK_SHIFT;
+        case SDLK_LCTRL: case SDLK_RCTRL: return VK_CONTROL;
+        case SDLK_LALT: case SDLK_RALT: return VK_MENU;
+        default: return 0;
+    }
+}
+
+// The largest crisp picture that fits: a whole multiple where one fits,
+// else nearest-neighbour scaling; centred with black bars.
+SDL_Rect letterbox(int out_width, int out_height, int width, int height) {
+    double scale = std::min(double(out_width) / width, double(out_height) / height);
+    if (scale >= 1.0) scale = static_cast<int>(scale);
+    int w = static_cast<int>(width * scale), h = static_cast<int>(height * scale);
+    return SDL_Rect{(out_width - w) / 2, (out_height - h) / 2, w, h};
+}
+
+}  // namespace
+
+namespace platform::backend {
+
+bool create_window(const char* title, int width, int height) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr, "morvane: no display to open a window on (%s)\n", SDL_GetError());
+        return false;
+    }
+    window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                              SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+    if (!window) {
+        std::fprintf(stderr, "morvane: cannot open a window (%s)\n", SDL_GetError());
+        return false;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer) {
+        std::fprintf(stderr, "morvane: cannot draw into the window (%s)\n", SDL_GetError());
+        SDL_DestroyWindow(window);
+        window = nullptr;
+        return false;
+    }
+    SDL_RendererInfo info;
+    renderer_waits_for_refresh = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderPresent(renderer);
+    return true;
+}
+
+void show_window(bool visible) {
+    if (!window) return;
+    if (visible) {
+        SDL_ShowWindow(window);
+        SDL_RaiseWindow(window);
+    } else {
+        SDL_HideWindow(window);
+    }
+}
+
+void destroy_window() {
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    texture = nullptr;
+    renderer = nullptr;
+    window = nullptr;
+}
+
+void set_window_icon(const unsigned char* ico, size_t size) {
+    platform::IconImage icon;
+    if (!window || !platform::decode_icon(ico, size, icon)) return;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.argb.data(), icon.width, icon.height, 32,
+                                                              icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return;
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+}
+
+void set_cursor_visible(bool visible) {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void pump_events() {
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
+    HWND target = platform::current_window();
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+            case SDL_QUIT:
+                platform::post_message(target, WM_CLOSE, 0, 0);
+                break;
+            case SDL_KEYDOWN:
+                if (WPARAM key = virtual_key(event.key.keysym.sym)) {
+                    // Repeat count 1, the scan code, and bit 30 for an auto-repeat.
+                    LPARAM info = 1 | (LPARAM(event.key.keysym.scancode & 0xFF) << 16) |
+                                  (event.key.repeat ? LPARAM(1) << 30 : 0);
+                    platform::post_message(target, WM_KEYDOWN, key, info);
+                }
+                break;
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+                    platform::post_message(target, WM_ACTIVATE, WA_ACTIVE, 0);
+                else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                    platform::post_message(target, WM_ACTIVATE, WA_INACTIVE, 0);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void idle() {}
+
+void wait_events() {
+    if (SDL_WasInit(SDL_INIT_EVENTS))
+        SDL_WaitEventTimeout(nullptr, 10);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+int64_t counter() { return now_counts(); }
+int64_t counter_frequency() { return counts_per_second; }
+
+void sleep(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+bool display_565() { return true; }
+int pitch_padding_bytes() { return 0; }
+
+void present(const uint16_t* pixels, int pitch_bytes, int width, int height, bool is565) {
+    if (renderer) {
+        if (!texture || texture_is565 != is565) {
+            if (texture) SDL_DestroyTexture(texture);
+            texture = SDL_CreateTexture(renderer, is565 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555,
+                                        SDL_TEXTUREACCESS_STREAMING, width, height);
+            texture_is565 = is565;
+        }
+        int out_width = 0, out_height = 0;
+        SDL_GetRendererOutputSize(renderer, &out_width, &out_height);
+        SDL_Rect target = letterbox(out_width, out_height, width, height);
+        SDL_UpdateTexture(texture, nullptr, pixels, pitch_bytes);
+        SDL_RenderClear(renderer);
+        SDL_RenderCopy(renderer, texture, nullptr, &target);
+        SDL_RenderPresent(renderer);
+        if (renderer_waits_for_refresh) return;
+    }
+    // No refresh to wait for: keep to 60 frames a second.
+    int64_t now = now_counts();
+    if (next_refresh < now - refresh_counts) next_refresh = now;
+    next_refresh += refresh_counts;
+    if (next_refresh > now)
+        std::this_thread::sleep_for(std::chrono::nanoseconds((next_refresh - now) * (1'000'000'000 / counts_per_second)));
+}
+
+void display_released(const uint16_t*, int, int, int) {}
+
+void message_box(const char* text, const char* caption, UINT type) {
+    Uint32 kind = type & MB_ICONERROR ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
+    if (SDL_ShowSimpleMessageBox(kind, caption, text, nullptr) != 0)
+        std::fprintf(stderr, "%s: %s\n", caption, text);
+}
+
+const EmbeddedResource* resource_override(unsigned, unsigned) { return nullptr; }
+HRESULT injected_failure(Call) { return 0; }
+bool lock_without_pointer() { return false; }
+
+}  // namespace platform::backend

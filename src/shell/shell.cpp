@@ -1,3 +1,137 @@
-#include <windows.h>
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return 0; }
-HMODULE WINAPI GetModuleHandleA(LPCSTR) { return nullptr; }
+#include "shell/shell.h"
+
+#include <cstdlib>
+#include <ctime>
+
+#include "display/display.h"
+#include "zoomer/precalc.h"
+#include "zoomer/view.h"
+
+std::atomic<bool> abort_flag{false};
+std::atomic<bool> escape_flag{false};
+std::atomic<bool> cursor_managed{false};
+std::atomic<bool> precalc_done{false};
+HWND main_window = nullptr;
+
+namespace {
+
+constexpr char window_title[] = "morvane v1.00";
+constexpr int icon_group = 157;
+constexpr DWORD precalc_wait_sleep_ms = 15;
+
+// A guarded step runs only while the show goes on; a true result stops it.
+// A step that returns false never clears a stop that something else (the
+// closed window) asked for meanwhile.
+template <class Step>
+void guarded(Step step) {
+    if (!abort_flag && step()) abort_flag = true;
+}
+
+bool wait_for_precalc() {
+    for (;;) {
+        if (precalc_done.load(std::memory_order_acquire)) return false;
+        poll_messages();
+        if (escape_flag) abort_flag = true;
+        Sleep(precalc_wait_sleep_ms);
+        if (abort_flag) return true;
+    }
+}
+
+void drain_messages() {
+    while (poll_messages()) {
+    }
+}
+
+void run_scene_chain() {
+    guarded([] { return InitDirectDraw(main_window) != 0; });
+    guarded(wait_for_precalc);
+    // Keys pressed meanwhile still reach the window procedure.
+    drain_messages();
+    // An Escape from before does not end the zoomer, and the one that ended
+    // the zoomer does not cut the ending short.
+    escape_flag = false;
+    escape_flag = false;
+}
+
+void shut_down(HINSTANCE instance) {
+    ShowCursor(TRUE);
+    cursor_managed = false;
+    ReleaseDirectDraw();
+    while (!precalc_done.load(std::memory_order_acquire)) poll_messages();
+    UnregisterClassA(window_title, instance);
+}
+
+}  // namespace
+
+bool poll_messages() {
+    MSG msg;
+    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) return false;
+    if (!GetMessageA(&msg, nullptr, 0, 0)) return true;  // WM_QUIT: taken, nothing else
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+    return true;
+}
+
+LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+        case WM_DESTROY:
+            abort_flag = true;
+            PostQuitMessage(0);
+            break;
+        case WM_ACTIVATE:
+            // Only exactly active or inactive: a click activation (2) or a
+            // minimised window (high word set) leaves the cursor alone.
+            if (cursor_managed) {
+                uint32_t state = static_cast<uint32_t>(wparam);
+                if (state == WA_ACTIVE) ShowCursor(FALSE);
+                if (state == WA_INACTIVE) ShowCursor(TRUE);
+            }
+            break;
+        case WM_KEYDOWN:
+            switch (wparam) {
+                case VK_ESCAPE: escape_flag = true; break;
+                case VK_LEFT: angle_speed += key_speed_step; break;
+                case VK_UP: depth_speed += key_speed_step; break;
+                case VK_RIGHT: angle_speed -= key_speed_step; break;
+                case VK_DOWN: depth_speed -= key_speed_step; break;
+                default: break;
+            }
+            break;
+        default:
+            break;
+    }
+    return DefWindowProcA(window, message, wparam, lparam);
+}
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    WNDCLASSA window_class{};
+    window_class.style = CS_BYTEALIGNCLIENT;
+    window_class.lpfnWndProc = window_procedure;
+    window_class.hInstance = instance;
+    window_class.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(icon_group));
+    window_class.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    window_class.lpszClassName = window_title;
+    RegisterClassA(&window_class);
+
+    main_window = CreateWindowExA(0, window_title, window_title, WS_OVERLAPPEDWINDOW, 0, 0, screen_width,
+                                  screen_height, nullptr, nullptr, instance, nullptr);
+    if (!main_window) std::exit(1);
+    ShowWindow(main_window, SW_SHOW);
+
+    DWORD thread_id;
+    HANDLE precalc = CreateThread(nullptr, 0, precalc_thread, nullptr, 0, &thread_id);
+    // Asks for a high priority class with the thread's handle, which only a
+    // process has: nothing changes. The precomputation runs at normal
+    // priority beside the opening scenes, and that is enough.
+    SetPriorityClass(precalc, HIGH_PRIORITY_CLASS);
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+
+    abort_flag = false;
+    cursor_managed = true;
+    escape_flag = false;
+    ShowCursor(FALSE);
+
+    run_scene_chain();
+    shut_down(instance);
+    return 0;
+}

@@ -1,0 +1,80 @@
+// What each backend (SDL, headless) provides to the shared part of the
+// platform layer, and what the shared part offers back. Program code never
+// includes this file.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/resource_table.h"
+
+namespace platform {
+
+// Interface calls that the headless backend can make fail on demand.
+enum class Call {
+    DirectDrawCreate,
+    SetCooperativeLevel,
+    QueryInterface,
+    SetDisplayMode,
+    CreateSurface,
+    GetPixelFormat,
+    GetAttachedSurface,
+    IsLost,
+    Restore,
+    Lock,
+    Unlock,
+    Blt,
+    BltFast,
+    Flip,
+    SetColorKey,
+    FindResource,
+    AudioOpen,
+    Count
+};
+
+// Offered by the shared part to the backends.
+void post_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+HWND current_window();  // the last window created and not destroyed, or null
+void reset_shared_state();  // forgets windows, classes, messages, cursor count
+
+namespace backend {
+
+bool create_window(const char* title, int width, int height);
+void show_window(bool visible);
+void destroy_window();
+void set_window_icon(const unsigned char* ico, size_t size);
+void set_cursor_visible(bool visible);
+
+// Moves the system's pending input into the message queue.
+void pump_events();
+// PeekMessageA found nothing: a busy-waiting loop is going round.
+void idle();
+// GetMessageA has nothing to return: wait until something may have arrived.
+void wait_events();
+
+int64_t counter();
+int64_t counter_frequency();
+void sleep(DWORD milliseconds);
+
+bool display_565();
+int pitch_padding_bytes();  // added to every surface row beyond its pixels
+// Shows the primary surface and waits for the next refresh of the display.
+void present(const uint16_t* pixels, int pitch_bytes, int width, int height, bool is565);
+// The primary surface is about to go; its last frame stays on screen.
+void display_released(const uint16_t* pixels, int pitch_bytes, int width, int height);
+
+void message_box(const char* text, const char* caption, UINT type);
+
+// A resource that replaces the embedded one with the same id and type, or
+// null. A replacement whose begin is null stands for a missing resource.
+const EmbeddedResource* resource_override(unsigned id, unsigned type);
+
+// Zero, or the failure that this call of `call` is to return.
+HRESULT injected_failure(Call call);
+// True when a granted lock is to come without a pixel address.
+bool lock_without_pointer();
+
+}  // namespace backend
+}  // namespace platform

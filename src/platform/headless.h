@@ -1,0 +1,75 @@
+// Controls of the headless backend, for tests and offline capture: the
+// display's pixel format and pitches, failures on demand, lost surfaces,
+// scripted input, a virtual clock, replaced resources and the frame on screen.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+
+namespace headless {
+
+using platform::Call;
+
+// Back to a fresh process: 5-6-5, default padding, no failures, no script,
+// clock at 0, the embedded resources, no windows, an empty message queue.
+void reset();
+
+void set_pixel_format_565(bool is565);
+void set_pitch_padding(int bytes);
+
+// The nth call of `call` from now on (1 = the next) and the `times - 1`
+// calls after it return `code`. For Call::FindResource the code becomes the
+// value of GetLastError.
+void fail_call(Call call, int nth, HRESULT code, int times = 1);
+// The nth lock from now on is granted without a pixel address.
+void lock_without_pointer(int nth);
+void lose_surfaces();
+int live_surfaces();
+
+struct MessageBox {
+    std::string text;
+    std::string caption;
+    UINT type;
+};
+const std::vector<MessageBox>& message_boxes();
+
+// Input delivered by the message pump once the virtual clock reaches `at_ms`.
+void script_key(int64_t at_ms, int virtual_key);
+void script_close(int64_t at_ms);
+void script_activate(int64_t at_ms, WPARAM state);
+
+// The virtual clock, in performance-counter counts of 100 ns. It moves only
+// when told to, at Sleep on the main thread, by the idle step at each empty
+// look into the message queue, and to the next refresh at every flip.
+constexpr int64_t counts_per_second = 10'000'000;
+int64_t now_ms();
+void set_time_ms(int64_t ms);
+void advance_ms(int64_t ms);
+void advance_counts(int64_t counts);
+void set_idle_step_us(int64_t microseconds);  // 1000 by default
+
+void set_resource(unsigned id, std::vector<unsigned char> bytes, unsigned type = 10);
+void remove_resource(unsigned id, unsigned type = 10);
+
+// The frame on screen: the primary surface while the display is open, else
+// the last frame it showed. 640×480 pixels, rows packed.
+std::vector<uint16_t> screen();
+uint16_t screen_pixel(int x, int y);
+int flip_count();
+
+struct WindowState {
+    bool created;
+    std::string title;
+    bool visible;
+    bool destroyed;
+    bool has_icon;
+    bool cursor_visible;
+};
+WindowState window();
+
+}  // namespace headless

@@ -1,0 +1,168 @@
+#include "zoomer/precalc.h"
+
+#include <cmath>
+
+#include "shell/shell.h"
+
+uint8_t ring_image[ring_samples * ring_count];
+uint16_t depth_table[frame_height * frame_width];
+uint16_t angle_table[frame_height * frame_width];
+PrecalcState precalc_state = {0, 0};
+
+namespace {
+
+constexpr int escape_limit = 256;
+constexpr double bail_out = 2.0;
+constexpr double ring_shrink = 0.99;
+constexpr double angle_step = 0.001953125;  // 1/512
+constexpr int depth_clamp = 20000;
+
+double ring_radius = 2.0;
+// cos θ and sin θ of every angle number: the same for every ring.
+double ring_cos[ring_samples];
+double ring_sin[ring_samples];
+
+// The escape counts of many points at once, lane by lane the same
+// arithmetic as escape_count: the same multiplications, additions and
+// comparisons in the same order, so every count comes out identical. Several
+// independent vectors are in flight so that the multiplier never waits.
+constexpr int lanes = 8;
+constexpr int vectors = 4;
+constexpr int batch = lanes * vectors;
+typedef double doubles __attribute__((vector_size(lanes * sizeof(double))));
+typedef int64_t integers __attribute__((vector_size(lanes * sizeof(int64_t))));
+
+__attribute__((target_clones("avx512f", "avx2", "default")))
+void escape_counts(const double* cx, const double* cy, int* counts) {
+    doubles x[vectors] = {}, y[vectors] = {}, px[vectors], py[vectors];
+    integers count[vectors] = {}, active[vectors];
+    for (int v = 0; v < vectors; ++v) {
+        for (int l = 0; l < lanes; ++l) {
+            px[v][l] = cx[v * lanes + l];
+            py[v][l] = cy[v * lanes + l];
+        }
+        active[v] = count[v] == 0;  // all lanes
+    }
+    for (int n = 0; n < escape_limit; ++n) {
+        integers any = {};
+        for (int v = 0; v < vectors; ++v) {
+            doubles xx = x[v] * x[v], yy = y[v] * y[v];
+            active[v] &= xx + yy < bail_out;
+            count[v] -= active[v];  // a true comparison is -1
+            y[v] = 2.0 * (y[v] * x[v]) + py[v];
+            x[v] = (xx - yy) + px[v];
+            any |= active[v];
+        }
+        bool running = false;
+        for (int l = 0; l < lanes; ++l) running |= any[l] != 0;
+        if (!running) break;
+    }
+    for (int v = 0; v < vectors; ++v)
+        for (int l = 0; l < lanes; ++l) counts[v * lanes + l] = static_cast<int>(count[v][l]);
+}
+
+void start() {
+    for (int a = 0; a < ring_samples; ++a) {
+        double theta = (a * pi_approx) * angle_step;
+        ring_cos[a] = std::cos(theta);
+        ring_sin[a] = std::sin(theta);
+    }
+}
+
+void compute_ring(int k) {
+    for (int first = 0; first < ring_samples; first += batch) {
+        double cx[batch], cy[batch];
+        int counts[batch];
+        for (int i = 0; i < batch; ++i) {
+            cx[i] = ring_cos[first + i] * ring_radius + zoom_centre_x;
+            cy[i] = ring_sin[first + i] * ring_radius + zoom_centre_y;
+        }
+        escape_counts(cx, cy, counts);
+        for (int i = 0; i < batch; ++i) ring_image[(first + i) * ring_count + k] = static_cast<uint8_t>(counts[i]);
+    }
+    ring_radius *= ring_shrink;
+}
+
+uint16_t pixel_depth(double dx, double dy) {
+    double depth = std::log(std::sqrt(dx * dx + dy * dy) * 0.005 + 0.000001) / std::log(ring_shrink);
+    if (depth > depth_clamp) depth = depth_clamp;
+    return static_cast<uint16_t>(depth);
+}
+
+// The direction in 1024ths of a turn, counter-clockwise from the right. atan
+// works with the exact π, the scaling with the approximation.
+uint16_t pixel_angle(double dx, double dy) {
+    double phi;
+    if (dx > 0)
+        phi = std::atan(dy / dx);
+    else if (dx < 0)
+        phi = std::atan(dy / dx) + pi_approx;
+    else
+        phi = dy >= 0 ? 0.5 * pi_approx : 1.5 * pi_approx;
+    if (phi < 0) phi = phi + (pi_approx + pi_approx);
+    return static_cast<uint16_t>((phi * 512) / pi_approx);
+}
+
+void compute_row(int r) {
+    double dy = 120 - r;
+    for (int col = 0; col < frame_width; ++col) {
+        double dx = col - 150;
+        depth_table[r * frame_width + col] = pixel_depth(dx, dy);
+        angle_table[r * frame_width + col] = pixel_angle(dx, dy);
+    }
+}
+
+}  // namespace
+
+int escape_count(double cx, double cy) {
+    double x = 0, y = 0;
+    int count = 0;
+    for (;;) {
+        if (x * x + y * y >= bail_out) return count;
+        double next_x = (x * x - y * y) + cx;
+        y = 2 * (y * x) + cy;
+        x = next_x;
+        if (++count == escape_limit) return escape_limit;
+    }
+}
+
+bool precalc_step(PrecalcState& state) {
+    if (state.phase < 0) return true;
+    if (state.phase == 0) {
+        start();
+        state.phase = 1;
+        state.index = 0;
+    }
+    if (state.phase == 1) {
+        if (state.index >= ring_count) {
+            state.phase = 2;
+            state.index = 0;
+            return false;
+        }
+        compute_ring(state.index++);
+        return false;
+    }
+    if (state.index >= frame_height) {
+        state.phase = -1;
+        return false;
+    }
+    compute_row(state.index++);
+    return false;
+}
+
+DWORD WINAPI precalc_thread(LPVOID) {
+    precalc_done = false;
+    if (!abort_flag) {
+        for (;;) {
+            Sleep(1);
+            if (precalc_step(precalc_state) || abort_flag) break;
+        }
+    }
+    precalc_done.store(true, std::memory_order_release);
+    return 0;
+}
+
+void restart_precalc() {
+    precalc_state = PrecalcState{0, 0};
+    ring_radius = 2.0;
+}

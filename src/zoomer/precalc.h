@@ -1,0 +1,40 @@
+// The log-polar sampling of the Mandelbrot set, done once on a background
+// thread while the opening scenes play: 4096 rings of 1024 samples around one
+// centre, and for every pixel of the 300×240 zoomer frame its ring (depth)
+// and its direction (angle).
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+constexpr int ring_count = 4096;
+constexpr int ring_samples = 1024;
+constexpr int frame_width = 300;
+constexpr int frame_height = 240;
+
+// The double nearest to 3.1415927: the angle units of the tables rest on it.
+constexpr double pi_approx = 3.1415927;
+constexpr double zoom_centre_x = -0.684935639395185;
+constexpr double zoom_centre_y = -0.432015652932755;
+
+// Angle-major: sample a of ring k at a * ring_count + k; the low 8 bits of
+// the escape count.
+extern uint8_t ring_image[ring_samples * ring_count];
+extern uint16_t depth_table[frame_height * frame_width];  // row-major, row 0 at the top
+extern uint16_t angle_table[frame_height * frame_width];
+
+struct PrecalcState {
+    int32_t phase;  // 0 start, 1 rings, 2 rows, -1 finished
+    int32_t index;  // the next ring or row
+};
+extern PrecalcState precalc_state;
+
+// Escape-time count of cx + i·cy with bail-out 2.0: 1..255, or 256.
+int escape_count(double cx, double cy);
+// One unit of work; true once everything is done.
+bool precalc_step(PrecalcState& state);
+DWORD WINAPI precalc_thread(LPVOID parameter);
+
+// Back to the state of a fresh process (the tables keep their content).
+void restart_precalc();
