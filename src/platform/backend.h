@@ -31,6 +31,7 @@ enum class Call {
     SetColorKey,
     FindResource,
     AudioOpen,
+    CreateWindow,
     Count
 };
 

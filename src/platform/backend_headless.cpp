@@ -50,6 +50,8 @@ struct State {
 std::recursive_mutex mutex;
 State state;
 std::atomic<int64_t> clock_counts{0};
+std::atomic<void (*)(int)> background_sleep_hook{nullptr};
+std::atomic<int> background_sleeps{0};
 const std::thread::id main_thread = std::this_thread::get_id();
 
 void add_script(int64_t at_ms, UINT message, WPARAM wparam) {
@@ -122,8 +124,11 @@ int64_t counter_frequency() { return headless::counts_per_second; }
 void sleep(DWORD milliseconds) {
     // Only the main thread's sleeps move the virtual clock; the others just
     // give way, so a background thread runs as fast as it can.
-    if (std::this_thread::get_id() == main_thread)
+    if (std::this_thread::get_id() == main_thread) {
         clock_counts += int64_t{milliseconds} * headless::counts_per_second / 1000;
+    } else if (auto hook = background_sleep_hook.load()) {
+        hook(++background_sleeps);
+    }
     std::this_thread::yield();
 }
 
@@ -134,9 +139,10 @@ void present(const uint16_t*, int, int, int, bool) {
     std::lock_guard lock(mutex);
     ++state.flips;
     // The flip waits for the next refresh of a 60 Hz display.
+    // Refresh n comes at the count ceil(n · counts_per_second / 60).
     int64_t now = clock_counts.load();
     int64_t refresh = now * 60 / headless::counts_per_second + 1;
-    clock_counts = refresh * headless::counts_per_second / 60;
+    clock_counts = (refresh * headless::counts_per_second + 59) / 60;
 }
 
 void display_released(const uint16_t* pixels, int pitch_bytes, int width, int height) {
@@ -187,6 +193,8 @@ void reset() {
         }
         state = State{};
         clock_counts = 0;
+        background_sleep_hook = nullptr;
+        background_sleeps = 0;
     }
     platform::reset_shared_state();
 }
@@ -228,6 +236,11 @@ void advance_counts(int64_t counts) { clock_counts += counts; }
 void set_idle_step_us(int64_t microseconds) {
     std::lock_guard lock(mutex);
     state.idle_step_counts = microseconds * counts_per_second / 1'000'000;
+}
+
+void on_background_sleep(void (*hook)(int)) {
+    background_sleeps = 0;
+    background_sleep_hook = hook;
 }
 
 void set_resource(unsigned id, std::vector<unsigned char> bytes, unsigned type) {

@@ -24,7 +24,7 @@ void set_pitch_padding(int bytes);
 
 // The nth call of `call` from now on (1 = the next) and the `times - 1`
 // calls after it return `code`. For Call::FindResource the code becomes the
-// value of GetLastError.
+// value of GetLastError; Call::CreateWindow makes CreateWindowExA fail.
 void fail_call(Call call, int nth, HRESULT code, int times = 1);
 // The nth lock from now on is granted without a pixel address.
 void lock_without_pointer(int nth);
@@ -52,6 +52,9 @@ void set_time_ms(int64_t ms);
 void advance_ms(int64_t ms);
 void advance_counts(int64_t counts);
 void set_idle_step_us(int64_t microseconds);  // 1000 by default
+// Called at every Sleep of a thread other than the main thread, with the
+// number of such sleeps so far (1 for the first). Null to stop.
+void on_background_sleep(void (*hook)(int count));
 
 void set_resource(unsigned id, std::vector<unsigned char> bytes, unsigned type = 10);
 void remove_resource(unsigned id, unsigned type = 10);

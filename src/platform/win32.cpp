@@ -93,6 +93,7 @@ BOOL WINAPI UnregisterClassA(LPCSTR class_name, HINSTANCE) {
 
 HWND WINAPI CreateWindowExA(DWORD, LPCSTR class_name, LPCSTR window_name, DWORD, int, int,
                             int width, int height, HWND, HMENU, HINSTANCE, LPVOID) {
+    if (platform::backend::injected_failure(platform::Call::CreateWindow)) return nullptr;
     WNDCLASSA window_class;
     {
         std::lock_guard lock(state_mutex);

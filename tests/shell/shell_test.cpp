@@ -1,0 +1,168 @@
+// The window procedure, the message pump and the shell's run from start-up
+// to shutdown, on the headless platform.
+#include "support.h"
+#include "zoomer/precalc.h"
+
+namespace {
+
+using test::Box;
+using test::boxes;
+
+class Shell : public test::Fresh {};
+
+int cursor_count() {
+    int count = ShowCursor(TRUE) - 1;
+    ShowCursor(FALSE);
+    return count;
+}
+
+LRESULT send(UINT message, WPARAM wparam) { return window_procedure(main_window, message, wparam, 0); }
+
+TEST_F(Shell, KeysChangeTheSpeedsOncePerKeyDown) {
+    test::open_window();
+    struct Case {
+        WPARAM key;
+        double angle, depth;
+    };
+    for (Case c : {Case{VK_LEFT, 0.2, 0}, Case{VK_RIGHT, -0.2, 0}, Case{VK_UP, 0, 0.2}, Case{VK_DOWN, 0, -0.2},
+                   Case{VK_SPACE, 0, 0}, Case{'A', 0, 0}}) {
+        angle_speed = depth_speed = 0;
+        send(WM_KEYDOWN, c.key);
+        send(WM_KEYDOWN, c.key);  // an auto-repeat
+        EXPECT_DOUBLE_EQ(angle_speed, c.angle) << c.key;
+        EXPECT_DOUBLE_EQ(depth_speed, c.depth) << c.key;
+    }
+    EXPECT_FALSE(escape_flag);
+    send(WM_KEYDOWN, VK_ESCAPE);
+    EXPECT_TRUE(escape_flag);
+    EXPECT_FALSE(abort_flag);
+}
+
+TEST_F(Shell, ActivationHidesAndShowsTheCursorOnlyWhileManaged) {
+    test::open_window();
+    send(WM_ACTIVATE, WA_ACTIVE);
+    EXPECT_EQ(cursor_count(), 0) << "not managed yet";
+    cursor_managed = true;
+    struct Case {
+        WPARAM state;
+        int count;
+    };
+    for (Case c : {Case{WA_ACTIVE, -1}, Case{WA_CLICKACTIVE, -1}, Case{0x10001, -1}, Case{WA_INACTIVE, 0},
+                   Case{0x10000, 0}, Case{WA_ACTIVE, -1}}) {
+        send(WM_ACTIVATE, c.state);
+        EXPECT_EQ(cursor_count(), c.count) << std::hex << c.state;
+    }
+}
+
+TEST_F(Shell, ClosingTheWindowStopsTheShowAndPostsQuit) {
+    test::open_window();
+    PostMessageA(main_window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(poll_messages());  // WM_CLOSE → DefWindowProcA → WM_DESTROY
+    EXPECT_TRUE(abort_flag);
+    EXPECT_TRUE(headless::window().destroyed);
+    EXPECT_TRUE(poll_messages()) << "WM_QUIT is taken";
+    EXPECT_FALSE(poll_messages());
+}
+
+TEST_F(Shell, PendingQuitIsTakenWithoutDispatch) {
+    test::open_window();
+    PostQuitMessage(0);
+    EXPECT_TRUE(poll_messages());
+    EXPECT_FALSE(abort_flag) << "the shell never ends on WM_QUIT itself";
+    MSG msg;
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+}
+
+TEST_F(Shell, PollTakesOneMessageAtATime) {
+    test::open_window();
+    EXPECT_FALSE(poll_messages());
+    PostMessageA(main_window, WM_KEYDOWN, VK_UP, 0);
+    PostMessageA(main_window, WM_KEYDOWN, VK_UP, 0);
+    EXPECT_TRUE(poll_messages());
+    EXPECT_DOUBLE_EQ(depth_speed, 0.1);
+    EXPECT_TRUE(poll_messages());
+    EXPECT_FALSE(poll_messages());
+    EXPECT_DOUBLE_EQ(depth_speed, 0.2);
+}
+
+// A whole run of the program on the headless platform.
+class Run : public test::Fresh {
+protected:
+    void TearDown() override {
+        restart_precalc();
+        test::Fresh::TearDown();
+    }
+    int run() { return WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOW); }
+    void precalc_finished_already() { precalc_state = PrecalcState{-1, 0}; }
+    void expect_shut_down() {
+        EXPECT_TRUE(precalc_done);
+        EXPECT_FALSE(front_surface);
+        EXPECT_EQ(headless::live_surfaces(), 0);
+        EXPECT_FALSE(cursor_managed);
+        EXPECT_TRUE(headless::window().cursor_visible);
+        WNDCLASSA again{};
+        again.lpfnWndProc = window_procedure;
+        again.lpszClassName = "morvane v1.00";
+        EXPECT_NE(RegisterClassA(&again), 0) << "the class was unregistered";
+    }
+};
+
+TEST_F(Run, OpensItsWindowAndEndsInOrder) {
+    precalc_finished_already();
+    EXPECT_EQ(run(), 0);
+    auto window = headless::window();
+    EXPECT_EQ(window.title, "morvane v1.00");
+    EXPECT_TRUE(window.visible);
+    EXPECT_FALSE(abort_flag);
+    EXPECT_TRUE(boxes().empty());
+    expect_shut_down();
+}
+
+TEST_F(Run, KeysPressedBeforeTheZoomerAreNotLost) {
+    precalc_finished_already();
+    headless::script_key(0, VK_UP);
+    headless::script_key(0, VK_LEFT);
+    EXPECT_EQ(run(), 0);
+    EXPECT_DOUBLE_EQ(depth_speed, 0.1);
+    EXPECT_DOUBLE_EQ(angle_speed, 0.1);
+}
+
+TEST_F(Run, EscapeDuringTheWaitEndsTheShow) {
+    restart_precalc();
+    headless::script_key(30, VK_ESCAPE);
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(abort_flag);
+    expect_shut_down();
+}
+
+TEST_F(Run, ClosingTheWindowDuringTheWaitEndsTheShow) {
+    restart_precalc();
+    headless::script_close(30);
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(abort_flag);
+    EXPECT_TRUE(headless::window().destroyed);
+    expect_shut_down();
+}
+
+TEST_F(Run, FailedDisplaySkipsTheShowButShutsDown) {
+    precalc_finished_already();
+    headless::fail_call(headless::Call::SetDisplayMode, 1, DDERR_INVALIDMODE);
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(abort_flag);
+    ASSERT_EQ(boxes().size(), 2u);
+    EXPECT_EQ(boxes()[0].caption, "DX-Error");
+    EXPECT_EQ(boxes()[1].caption, "Fehler");
+    expect_shut_down();
+}
+
+TEST_F(Run, NoWindowMeansExitStatusOne) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            headless::fail_call(headless::Call::CreateWindow, 1, 1);
+            run();
+        },
+        ::testing::ExitedWithCode(1), "");
+}
+
+}  // namespace

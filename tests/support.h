@@ -1,0 +1,97 @@
+// What the tests share: a fresh program and platform for every test, the
+// message boxes shown, a window for messages, and Targa fixtures.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "display/display.h"
+#include "platform/headless.h"
+#include "shell/shell.h"
+#include "zoomer/view.h"
+
+namespace test {
+
+// Everything as at the start of the process: display closed, flags clear,
+// the headless platform fresh, the view at rest.
+inline void reset_program() {
+    ReleaseDirectDraw();
+    headless::reset();
+    back_surface = nullptr;
+    pixel_565 = false;
+    abort_flag = false;
+    escape_flag = false;
+    cursor_managed = false;
+    precalc_done = false;
+    main_window = nullptr;
+    view_depth = view_angle = depth_speed = angle_speed = 0;
+    depth_offset = angle_offset = 0;
+    magnification = 0;
+}
+
+class Fresh : public ::testing::Test {
+protected:
+    void SetUp() override { reset_program(); }
+    void TearDown() override { reset_program(); }
+};
+
+struct Box {
+    std::string caption;
+    std::string text;
+    bool operator==(const Box&) const = default;
+};
+
+inline std::vector<Box> boxes() {
+    std::vector<Box> shown;
+    for (const auto& b : headless::message_boxes()) shown.push_back({b.caption, b.text});
+    return shown;
+}
+
+inline std::ostream& operator<<(std::ostream& out, const Box& box) {
+    return out << "[" << box.caption << "] " << box.text;
+}
+
+// A window of the program's window procedure, as main_window.
+inline HWND open_window() {
+    WNDCLASSA window_class{};
+    window_class.lpfnWndProc = window_procedure;
+    window_class.lpszClassName = "test window";
+    RegisterClassA(&window_class);
+    main_window = CreateWindowExA(0, "test window", "test", 0, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+    return main_window;
+}
+
+// A Targa picture as the program's pictures are made: header, 16-bit
+// 1-5-5-5 rows from the bottom up, then whatever `trailer` bytes.
+struct Targa {
+    int width;
+    int height;
+    std::function<uint16_t(int x, int y)> pixel;  // y counted from the top
+    uint8_t id_length = 0;
+    uint8_t colour_map_type = 0;
+    uint8_t image_type = 2;
+    uint8_t depth = 16;
+    uint8_t descriptor = 0;
+    size_t trailer = 521;
+
+    std::vector<unsigned char> bytes() const {
+        std::vector<unsigned char> out = {id_length, colour_map_type, image_type, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                          static_cast<unsigned char>(width), static_cast<unsigned char>(width >> 8),
+                                          static_cast<unsigned char>(height), static_cast<unsigned char>(height >> 8),
+                                          depth, descriptor};
+        for (int y = height - 1; y >= 0; --y)
+            for (int x = 0; x < width; ++x) {
+                uint16_t p = pixel(x, y);
+                out.push_back(static_cast<unsigned char>(p));
+                out.push_back(static_cast<unsigned char>(p >> 8));
+            }
+        out.resize(out.size() + trailer);
+        return out;
+    }
+};
+
+}  // namespace test
