@@ -118,7 +118,7 @@ Canvas last_look() {
   Canvas c(end_width, end_height, {});
   // Deep in the valley between the cardioid and the first bulb, where the
   // spirals curl, in the zoomer's cyan, magenta and red.
-  View view{-0.7453, 0.1127, 0.0125, 0.6, 1200, 0.42, 2};
+  View view{-0.7453, 0.1127, 0.0125, 0.6, 1500, 0.8, 2, 0.1};
   draw_fractal(c, 0, 0, end_width, end_height, view, 3);
   LetterStyle style = gold_style(200, 16, 1.2);
   centred_text(c, font_sans_bold, "SEE YOU SOON", 17, 222, style, 1.5);

@@ -50,7 +50,9 @@ void draw_fractal(Canvas& canvas, int x0, int y0, int w, int h, const View& view
           double cx = view.centre_x + px * ca - py * sa;
           double cy = view.centre_y + px * sa + py * ca;
           double n = escape_time(cx, cy, view.max_iterations);
-          if (n >= 0) sum = sum + zoomer_colour(std::sqrt(n) * view.bands, view.run);
+          // Colour by the logarithm of the count: deep views keep their bands as
+          // close together as shallow ones.
+          if (n >= 0) sum = sum + zoomer_colour(std::log(n + 1.0) * view.bands + view.phase, view.run);
         }
       }
       canvas.set(x0 + x, y0 + y, sum * (1.0 / (samples * samples)));

@@ -17,6 +17,7 @@ struct View {
   int max_iterations;
   double bands;  // colour cycles per escape count
   int run;
+  double phase = 0;  // where in the colour run the bands start
 };
 
 // Renders the view into a rectangle of the canvas, supersampled.

@@ -47,12 +47,16 @@ Canvas make_logo() {
 
 Canvas make_presents() {
   Canvas c(presents_width, presents_height, {0, 0, 0});
-  Lettering t = render_text(font_script, "Presents", 44, fine, 2);
+  Lettering t = render_text(font_script, "Presents", 50, fine, 2);
   double w = t.ink_right - t.ink_left, h = t.ink_bottom - t.ink_top;
   int pen = int(std::lround((presents_width - w) / 2 - t.ink_left));
   int baseline = int(std::lround((presents_height - h) / 2 - t.ink_top));
   LetterStyle white;
   white.fill = [](double, double) { return Rgb{255, 255, 255}; };
+  // A hair of white around the pen's line: the script is thin, and every
+  // lit pixel becomes a particle of the bars.
+  white.outline = 0.6;
+  white.outline_colour = {255, 255, 255};
   draw_lettering(c, t, pen, baseline, white);
   return c;
 }
