@@ -77,7 +77,7 @@ void draw_rivets(Canvas& c) {
 
 // A round window on the left pillar with the whole set in it.
 void draw_medallion(Canvas& c) {
-  View view{-0.65, 0, 3.0, -M_PI / 2, 300, 0.5, 2};
+  View view{-0.65, 0, 3.0, -M_PI / 2, 300, 0.3, 0, -0.15};
   int size = int(medallion_radius * 2);
   Canvas inner(size, size, {});
   draw_fractal(inner, 0, 0, size, size, view, 3);
