@@ -3,6 +3,7 @@
 // on the left pillar, and a dark glass plate for the magnification counter.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "fractal.h"
 #include "lettering.h"
@@ -77,7 +78,7 @@ void draw_rivets(Canvas& c) {
 
 // A round window on the left pillar with the whole set in it.
 void draw_medallion(Canvas& c) {
-  View view{-0.65, 0, 3.0, -M_PI / 2, 300, 0.3, 0, -0.15};
+  View view{-0.65, 0, 3.0, -std::numbers::pi / 2, 300, 0.3, 0, -0.15};
   int size = int(medallion_radius * 2);
   Canvas inner(size, size, {});
   draw_fractal(inner, 0, 0, size, size, view, 3);
