@@ -158,7 +158,10 @@ Rgb night_sky(double x, double y) {
   double n = fbm(x / 120.0, y / 90.0, 6, 91);
   double m = fbm(x / 60.0 + 7, y / 50.0, 5, 97);
   Rgb cloud = mix(Rgb{150, 40, 170}, Rgb{40, 170, 210}, smoothstep(0.35, 0.65, m));
-  return mix(c, cloud, clamp01(smoothstep(0.45, 0.8, n) * band * 0.55));
+  c = mix(c, cloud, clamp01(smoothstep(0.45, 0.8, n) * band * 0.55));
+  // The set lights the sky around it.
+  double halo = std::exp(-std::hypot(x - 320, (y - 170) * 1.1) / 110.0);
+  return mix(c, Rgb{90, 60, 200}, halo * 0.45);
 }
 
 // The Mandelbrot set hangs in the sky, upright, its rim glowing in the
