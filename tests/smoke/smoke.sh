@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Runs the real program under a virtual X server with SDL's dummy sound
+# driver, checks that its window opens with its caption and icon, ends it the
+# way the third argument says (escape or close) and expects exit status 0.
+set -euo pipefail
+program=$1 closer=$2 how=$3
+if [ -z "${INSIDE_XVFB:-}" ]; then
+  INSIDE_XVFB=1 exec xvfb-run -a -s '-screen 0 1280x960x24' "$0" "$@"
+fi
+export SDL_AUDIODRIVER=dummy
+"$program" &
+pid=$!
+trap 'kill $pid 2>/dev/null || true' EXIT
+timeout 20 xdotool search --sync --name '^morvane v1\.00$' >/dev/null
+xprop -name 'morvane v1.00' _NET_WM_ICON | grep -q 'Icon (64 x 64)' || { echo "no icon on the window"; exit 1; }
+sleep 1
+case "$how" in
+  escape) xdotool key Escape ;;
+  close) "$closer" 'morvane v1.00' ;;
+esac
+status=0
+timeout 20 tail --pid=$pid -f /dev/null || { echo "the program did not end"; exit 1; }
+wait $pid || status=$?
+trap - EXIT
+echo "exit status $status"
+[ "$status" -eq 0 ]
