@@ -28,9 +28,14 @@ double ring_sin[ring_samples];
 // independent vectors are in flight so that the multiplier never waits.
 constexpr int lanes = 8;
 constexpr int vectors = 4;
-constexpr int batch = lanes * vectors;
+static_assert(lanes * vectors == escape_batch);
+// Lanes that have escaped keep iterating harmlessly, so looking whether any
+// is still running need not happen every iteration.
+constexpr int running_check_interval = 4;
 typedef double doubles __attribute__((vector_size(lanes * sizeof(double))));
 typedef int64_t integers __attribute__((vector_size(lanes * sizeof(int64_t))));
+
+}  // namespace
 
 __attribute__((target_clones("avx512f", "avx2", "default")))
 void escape_counts(const double* cx, const double* cy, int* counts) {
@@ -53,6 +58,7 @@ void escape_counts(const double* cx, const double* cy, int* counts) {
             x[v] = (xx - yy) + px[v];
             any |= active[v];
         }
+        if (n % running_check_interval != running_check_interval - 1) continue;
         bool running = false;
         for (int l = 0; l < lanes; ++l) running |= any[l] != 0;
         if (!running) break;
@@ -60,6 +66,8 @@ void escape_counts(const double* cx, const double* cy, int* counts) {
     for (int v = 0; v < vectors; ++v)
         for (int l = 0; l < lanes; ++l) counts[v * lanes + l] = static_cast<int>(count[v][l]);
 }
+
+namespace {
 
 void start() {
     for (int a = 0; a < ring_samples; ++a) {
@@ -70,15 +78,15 @@ void start() {
 }
 
 void compute_ring(int k) {
-    for (int first = 0; first < ring_samples; first += batch) {
-        double cx[batch], cy[batch];
-        int counts[batch];
-        for (int i = 0; i < batch; ++i) {
+    for (int first = 0; first < ring_samples; first += escape_batch) {
+        double cx[escape_batch], cy[escape_batch];
+        int counts[escape_batch];
+        for (int i = 0; i < escape_batch; ++i) {
             cx[i] = ring_cos[first + i] * ring_radius + zoom_centre_x;
             cy[i] = ring_sin[first + i] * ring_radius + zoom_centre_y;
         }
         escape_counts(cx, cy, counts);
-        for (int i = 0; i < batch; ++i) ring_image[(first + i) * ring_count + k] = static_cast<uint8_t>(counts[i]);
+        for (int i = 0; i < escape_batch; ++i) ring_image[(first + i) * ring_count + k] = static_cast<uint8_t>(counts[i]);
     }
     ring_radius *= ring_shrink;
 }

@@ -32,6 +32,10 @@ extern PrecalcState precalc_state;
 
 // Escape-time count of cx + i·cy with bail-out 2.0: 1..255, or 256.
 int escape_count(double cx, double cy);
+// The escape counts of escape_batch points at once, each exactly as
+// escape_count gives it.
+constexpr int escape_batch = 32;
+void escape_counts(const double* cx, const double* cy, int* counts);
 // One unit of work; true once everything is done.
 bool precalc_step(PrecalcState& state);
 DWORD WINAPI precalc_thread(LPVOID parameter);
