@@ -145,7 +145,7 @@ xm::Instrument bass() {
         [=](int h, double f, double t) {
             const double cutoff = kClosedHz + (kOpenHz - kClosedHz) * (1.0 - std::min(1.0, t / kSweep)) *
                                                    (1.0 - std::min(1.0, t / kSweep));
-            return (h == 1 ? 1.6 : 0.0) + synth::saw_harmonic(h) * synth::lowpass_gain(f, cutoff, 2);
+            return (h == 1 ? 1.1 : 0.0) + synth::saw_harmonic(h) * synth::lowpass_gain(f, cutoff, 2);
         },
         8};
     xm::Instrument in = looped("bass", a, static_cast<double>(kRate) / kPeriod, kTonePeak);

@@ -199,18 +199,16 @@ const Phrase kCounterHigh = phrase("C5:2 F5:2 A5:4 G5:2 F5:2 E5:2 C5:2 | D5:2 G5
 const Phrase kDawnBells = phrase("E5:8 A4:8 | C5:8 B4:4 A4:4 | A4:8 C5:8 | F5:8 E5:8");
 const Phrase kMorningBells = phrase("E5:4 A5:4 G5:4 E5:4 | D5:8 C5:8 | C5:4 F5:4 A5:4 G5:4 | G5:8 D5:8");
 const Phrase kGrooveBells = phrase("E5:6 D5:2 C5:8 | C5:6 A4:2 F5:8 | E5:6 D5:2 C5:8 | B4:6 D5:2 G5:8");
+const Phrase kBridgeBells = phrase("F5:6 E5:2 D5:8 | G5:6 E5:2 B4:8 | A5:6 G5:2 F5:8 | D5:6 B4:2 G5:8");
 const Phrase kLastBell = phrase("A4:16 | r:16 | r:16 | r:16");
 
-// The diatonic third below, in A minor.
-int third_below(int midi) {
-    static constexpr std::array<int, 7> kScale = {0, 2, 4, 5, 7, 9, 11};  // from C
-    const int pc = midi % 12;
-    for (int degree = 0; degree < 7; ++degree) {
-        if (kScale[degree] != pc) continue;
-        const int target = (degree + 5) % 7;  // two steps down
-        return midi - ((pc - kScale[target] + 12) % 12);
-    }
-    throw std::logic_error("note outside the key");
+// The second voice under the lead: the highest tone of the bar's chord at
+// least a minor third below the melody, so the two never rub.
+int harmony_below(int midi, const Chord& chord) {
+    constexpr int kMinorThird = 3;
+    for (int below = midi - kMinorThird;; --below)
+        for (int tone : chord.pad)
+            if ((below - tone) % 12 == 0) return below;
 }
 
 // ---------------------------------------------------------------------------
@@ -247,6 +245,8 @@ void write_pads(Sheet& s, const Plan& p) {
     if (p.pads == Pads::kNone) return;
     for (int bar = 0; bar < kBars; ++bar) {
         const int at = bar * kBar;
+        // A chord that stays is held, not struck again.
+        if (bar > 0 && p.chords[bar].pad == p.chords[bar - 1].pad) continue;
         for (int v = 0; v < kPadVoices; ++v) {
             const int ch = kPad1Ch + v;
             s.note(ch, at, p.chords[bar].pad[v], kPad, kPadVolume);
@@ -284,7 +284,7 @@ void write_bass(Sheet& s, const Plan& p) {
         const int at = bar * kBar;
         switch (p.bass) {
         case Bass::kNone: break;
-        case Bass::kLong: bass_note(s, at, root, 40, kBar - kSixteenth); break;
+        case Bass::kLong: bass_note(s, at, root, 28, kBar - kSixteenth); break;
         case Bass::kEighths:
             for (int e = 0; e < kBar; e += kEighth) bass_note(s, at + e, root, e % kBeat ? 34 : 42, kSixteenth);
             break;
@@ -343,10 +343,10 @@ void write_drum_bar(Sheet& s, Drums style, int at, bool fine) {
         const bool full = style == Drums::kFull;
         for (int b = 0; b < kBar; b += kBeat) {
             drum(s, kKickCh, kKick, at + b, full ? 56 : 46);
-            static constexpr int kHatLevels[] = {12, 18, 0, 18};
+            static constexpr int kHatLevels[] = {16, 24, 0, 24};
             for (int x = 0; x < kBeat; x += kSixteenth)
                 if (kHatLevels[x / kSixteenth]) drum(s, kHatCh, kHat, at + b + x, kHatLevels[x / kSixteenth] - (full ? 0 : 4));
-            if (full) drum(s, kOpenHatCh, kOpenHat, at + b + kEighth, 24);
+            if (full) drum(s, kOpenHatCh, kOpenHat, at + b + kEighth, 28);
         }
         drum(s, kClapCh, kClap, at + 3 * kBeat, full ? 44 : 34);
         if (full) {
@@ -424,26 +424,25 @@ void write_arp(Sheet& s, const Plan& p) {
     }
 }
 
-void write_melody(Sheet& s, int ch, const Phrase& notes, int instrument, int shift, int delay, int volume,
-                  int (*voice)(int)) {
+void write_melody(Sheet& s, int ch, const Phrase& notes, int shift, int delay, int volume,
+                  const Progression* harmonise = nullptr) {
     for (const Note& n : notes) {
-        s.note(ch, n.start + delay, voice(n.midi) + shift, instrument, volume);
+        const int pitch = harmonise ? harmony_below(n.midi, (*harmonise)[n.start / kBar]) : n.midi;
+        s.note(ch, n.start + delay, pitch + shift, kLead, volume);
         if (!s.has_note(ch, n.start + n.length + delay)) s.release(ch, n.start + n.length + delay);
     }
 }
 
-int unison(int midi) { return midi; }
-
 void write_lead(Sheet& s, const Plan& p) {
     constexpr int kEchoDelay = 3 * kSixteenth;  // a dotted eighth
     if (p.lead) {
-        write_melody(s, kLeadCh, *p.lead, kLead, p.lead_shift, 0, 44, unison);
+        write_melody(s, kLeadCh, *p.lead, p.lead_shift, 0, 44);
         if (p.harmony) {
-            write_melody(s, kHarmonyCh, *p.lead, kLead, p.lead_shift, 0, 26, third_below);
+            write_melody(s, kHarmonyCh, *p.lead, p.lead_shift, 0, 26, &p.chords);
             s.pan(kHarmonyCh, 0, kHarmonyPanning);
         }
         if (p.echo) {
-            write_melody(s, kEchoCh, *p.lead, kLead, p.lead_shift, kEchoDelay, 18, unison);
+            write_melody(s, kEchoCh, *p.lead, p.lead_shift, kEchoDelay, 18);
             for (const Note& n : *p.lead)
                 if (n.start + kEchoDelay < kOrderLength) s.pan(kEchoCh, n.start + kEchoDelay, kEchoPanning);
         }
@@ -486,7 +485,7 @@ std::vector<Plan> song() {
         {.chords = kTheme, .drums = D::kFull, .bass = B::kRolling, .pads = P::kPump, .arp = 24,
          .bells = &kGrooveBells, .crash = true},
         {.chords = kBridge, .drums = D::kFull, .bass = B::kRolling, .pads = P::kPump, .arp = 24,
-         .bells = &kGrooveBells, .fill = F::kRoll, .riser = true},
+         .bells = &kBridgeBells, .fill = F::kRoll, .riser = true},
         // The main theme under the zoomer.
         {.chords = kTheme, .drums = D::kFull, .bass = B::kRolling, .pads = P::kPump, .arp = 20,
          .lead = &kHook, .echo = true, .crash = true},
@@ -539,7 +538,7 @@ std::vector<Plan> song() {
         // Outro: the closing pictures; everything thins out to the pad.
         {.chords = kTheme, .drums = D::kPulse, .bass = B::kLong, .pads = P::kLong, .arp = 16,
          .bells = &kGrooveBells, .crash = true},
-        {.chords = kTurn, .drums = D::kTick, .bass = B::kLong, .pads = P::kLong, .bells = &kMorningBells},
+        {.chords = kDawnLead, .drums = D::kTick, .bass = B::kLong, .pads = P::kLong, .bells = &kMorningBells},
         {.chords = kDawn, .bass = B::kLong, .pads = P::kLong, .bells = &kDawnBells},
         {.chords = kHome, .pads = P::kFadeOut, .bells = &kLastBell},
     };
