@@ -218,6 +218,7 @@ enum class Drums { kNone, kTick, kPulse, kBuild, kFull, kLight, kHalf, kBreak };
 enum class Bass { kNone, kLong, kEighths, kRolling, kDrive, kHalf };
 enum class Pads { kNone, kSwellIn, kLong, kPump, kFadeOut };
 enum class Fill { kNone, kRoll, kToms, kStop };
+enum class Arp { kRolling, kEighths, kFalling };
 
 struct Plan {
     int speed = kNormalSpeed;
@@ -226,6 +227,7 @@ struct Plan {
     Bass bass = Bass::kNone;
     Pads pads = Pads::kLong;
     int arp = 0;  // volume, 0: none
+    Arp arp_shape = Arp::kRolling;
     const Phrase* lead = nullptr;
     int lead_shift = 0;
     bool echo = false;
@@ -413,13 +415,18 @@ void write_drums(Sheet& s, const Plan& p) {
 
 void write_arp(Sheet& s, const Plan& p) {
     if (!p.arp) return;
-    static constexpr int kOrder[] = {0, 1, 2, 3, 1, 2, 3, 2, 0, 1, 2, 3, 2, 3, 1, 2};
+    // Indices into the chord's tones, a sixteenth each; -1 rests.
+    static constexpr int kRolling[] = {0, 1, 2, 3, 1, 2, 3, 2, 0, 1, 2, 3, 2, 3, 1, 2};
+    static constexpr int kEighths[] = {0, -1, 2, -1, 3, -1, 1, -1, 2, -1, 0, -1, 3, -1, 2, -1};
+    static constexpr int kFalling[] = {3, 2, 1, 0, 2, 1, 0, 1, 3, 2, 1, 2, 3, 2, 0, 1};
+    const int* shape = p.arp_shape == Arp::kEighths ? kEighths : p.arp_shape == Arp::kFalling ? kFalling : kRolling;
     for (int bar = 0; bar < kBars; ++bar) {
         const auto& pad = p.chords[bar].pad;
         const std::array<int, 4> tones = {pad[0] + 12, pad[1] + 12, pad[2] + 12, pad[0] + 24};
         for (int i = 0; i < 16; ++i) {
+            if (shape[i] < 0) continue;
             const int pos = bar * kBar + i * kSixteenth;
-            s.note(kArpCh, pos, tones[kOrder[i]], kPluck, i % 4 == 2 ? p.arp + 6 : p.arp);
+            s.note(kArpCh, pos, tones[shape[i]], kPluck, i % 4 == 2 ? p.arp + 6 : p.arp);
         }
     }
 }
@@ -474,7 +481,8 @@ std::vector<Plan> song() {
         {.chords = kDawn, .pads = P::kSwellIn},
         {.chords = kDawn, .bass = B::kLong, .bells = &kDawnBells},
         {.chords = kDawnLead, .drums = D::kTick, .bass = B::kLong, .bells = &kMorningBells},
-        {.chords = kDawnLead, .drums = D::kPulse, .bass = B::kLong, .arp = 18, .bells = &kDawnBells},
+        {.chords = kDawnLead, .drums = D::kPulse, .bass = B::kLong, .arp = 20, .arp_shape = Arp::kEighths,
+         .bells = &kDawnBells},
         // Build-up: the fire tunnel.
         {.chords = kTheme, .drums = D::kBuild, .bass = B::kEighths, .arp = 22},
         {.speed = kFineSpeed, .chords = kTheme, .drums = D::kBuild, .bass = B::kEighths, .arp = 26,
@@ -497,9 +505,9 @@ std::vector<Plan> song() {
          .lead = &kAnswer, .echo = true, .harmony = true, .fill = F::kToms},
         // Bridge.
         {.chords = kBridge, .drums = D::kLight, .bass = B::kEighths, .pads = P::kLong, .arp = 18,
-         .lead = &kRise, .echo = true, .crash = true},
+         .arp_shape = Arp::kFalling, .lead = &kRise, .echo = true, .crash = true},
         {.chords = kBridge, .drums = D::kLight, .bass = B::kEighths, .pads = P::kLong, .arp = 22,
-         .lead = &kSummit, .echo = true, .fill = F::kStop, .riser = true},
+         .arp_shape = Arp::kFalling, .lead = &kSummit, .echo = true, .fill = F::kStop, .riser = true},
         {.chords = kTheme, .drums = D::kFull, .bass = B::kDrive, .pads = P::kPump, .arp = 22,
          .lead = &kHook, .echo = true, .harmony = true, .crash = true},
         {.chords = kTheme, .drums = D::kFull, .bass = B::kDrive, .pads = P::kPump, .arp = 22,
@@ -515,17 +523,18 @@ std::vector<Plan> song() {
          .lead = &kCounterHigh, .echo = true, .harmony = true, .fill = F::kToms},
         // Half time at speed 3: the groove sits back, the hats flutter.
         {.speed = kFineSpeed, .chords = kTheme, .drums = D::kHalf, .bass = B::kHalf, .pads = P::kLong,
-         .arp = 16, .lead = &kHook, .echo = true, .crash = true},
+         .arp = 22, .arp_shape = Arp::kEighths, .lead = &kHook, .echo = true, .crash = true},
         {.speed = kFineSpeed, .chords = kTheme, .drums = D::kHalf, .bass = B::kHalf, .pads = P::kLong,
-         .arp = 20, .lead = &kAnswer, .echo = true, .fill = F::kRoll, .riser = true},
+         .arp = 24, .arp_shape = Arp::kEighths, .lead = &kAnswer, .echo = true, .fill = F::kRoll,
+         .riser = true},
         {.chords = kTheme, .drums = D::kFull, .bass = B::kDrive, .pads = P::kPump, .arp = 24,
          .lead = &kHook, .echo = true, .harmony = true, .bells = &kGrooveBells, .crash = true},
         {.chords = kTheme, .drums = D::kFull, .bass = B::kDrive, .pads = P::kPump, .arp = 24,
          .lead = &kAnswer, .echo = true, .harmony = true, .bells = &kGrooveBells, .fill = F::kToms},
         {.chords = kBridge, .drums = D::kFull, .bass = B::kRolling, .pads = P::kLong, .arp = 20,
-         .lead = &kRise, .echo = true, .harmony = true, .crash = true},
+         .arp_shape = Arp::kFalling, .lead = &kRise, .echo = true, .harmony = true, .crash = true},
         {.chords = kBridge, .drums = D::kFull, .bass = B::kRolling, .pads = P::kLong, .arp = 24,
-         .lead = &kSummit, .echo = true, .fill = F::kStop, .riser = true},
+         .arp_shape = Arp::kFalling, .lead = &kSummit, .echo = true, .fill = F::kStop, .riser = true},
         // Climax: the hook an octave up over its own harmony.
         {.chords = kTheme, .drums = D::kFull, .bass = B::kDrive, .pads = P::kPump, .arp = 24,
          .lead = &kHook, .lead_shift = 12, .echo = true, .harmony = true, .crash = true},
