@@ -12,7 +12,9 @@ export SDL_AUDIODRIVER=dummy
 pid=$!
 trap 'kill $pid 2>/dev/null || true' EXIT
 timeout 20 xdotool search --sync --name '^morvane v1\.00$' >/dev/null
-xprop -name 'morvane v1.00' _NET_WM_ICON | grep -q 'Icon (64 x 64)' || { echo "no icon on the window"; exit 1; }
+has_icon() { xprop -name 'morvane v1.00' _NET_WM_ICON 2>/dev/null | grep -q 'Icon (64 x 64)'; }
+for _ in $(seq 50); do has_icon && break; sleep 0.1; done
+has_icon || { echo "no icon on the window"; exit 1; }
 sleep 1
 case "$how" in
   escape) xdotool key Escape ;;
