@@ -114,3 +114,17 @@ void set_colour_key(LPDIRECTDRAWSURFACE surface) {
     DDCOLORKEY key{key_colour, key_colour};
     surface->SetColorKey(DDCKEY_SRCBLT, &key);
 }
+
+bool create_keyed_picture_surface(LPDIRECTDRAWSURFACE& surface, const uint16_t* picture, int width, int height,
+                                  const char* system_label, const char* function_name, const char* no_ram,
+                                  const char* lock_label) {
+    if (create_offscreen_surface(surface, width, height, DDSCAPS_OFFSCREENPLAIN, system_label, function_name, no_ram))
+        return true;
+    LockedSurface locked;
+    if (lock_surface(surface, lock_label, locked)) return true;
+    if (!locked.pixels) return fatal_error("makemap", "surfacep ist NULL");
+    copy_picture(locked, picture, width, height);
+    surface->Unlock(nullptr);
+    set_colour_key(surface);
+    return false;
+}

@@ -50,3 +50,11 @@ void copy_picture(const LockedSurface& locked, const uint16_t* picture, int widt
 
 // Makes the key colour of the surface's pixels transparent for source blits.
 void set_colour_key(LPDIRECTDRAWSURFACE surface);
+
+// A picture with transparent parts on a surface of its own: created as above
+// (first without a memory preference), filled through a lock reported with
+// `lock_label`, then colour-keyed. True when it failed and has been reported;
+// a lock without an address is reported as the program's own failure.
+bool create_keyed_picture_surface(LPDIRECTDRAWSURFACE& surface, const uint16_t* picture, int width, int height,
+                                  const char* system_label, const char* function_name, const char* no_ram,
+                                  const char* lock_label);

@@ -75,7 +75,16 @@ bool create_window(const char* title, int width, int height) {
         std::fprintf(stderr, "morvane: no display to open a window on (%s)\n", SDL_GetError());
         return false;
     }
-    window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+    // The window covers the whole desktop by itself too, so that the picture
+    // fills the screen even where no window manager makes it full-screen.
+    SDL_DisplayMode desktop;
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+        x = y = 0;
+        width = desktop.w;
+        height = desktop.h;
+    }
+    window = SDL_CreateWindow(title, x, y, width, height,
                               SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
     if (!window) {
         std::fprintf(stderr, "morvane: cannot open a window (%s)\n", SDL_GetError());

@@ -221,7 +221,12 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE
                            LPVOID parameter, DWORD, LPDWORD thread_id) {
     // The handle is a record that lives as long as the process, as a handle
     // that is never closed does.
-    auto* handle = new ThreadHandle{next_thread_id++};
+    static std::deque<ThreadHandle> handles;
+    ThreadHandle* handle;
+    {
+        std::lock_guard lock(state_mutex);
+        handle = &handles.emplace_back(ThreadHandle{next_thread_id++});
+    }
     if (thread_id) *thread_id = handle->id;
     std::thread([start, parameter] { start(parameter); }).detach();
     return handle;

@@ -4,8 +4,10 @@
 #include <ctime>
 
 #include "display/display.h"
+#include "zoomer/navigation.h"
 #include "zoomer/precalc.h"
 #include "zoomer/view.h"
+#include "zoomer/visuals.h"
 
 std::atomic<bool> abort_flag{false};
 std::atomic<bool> escape_flag{false};
@@ -44,12 +46,14 @@ void drain_messages() {
 
 void run_scene_chain() {
     guarded([] { return InitDirectDraw(main_window) != 0; });
+    guarded(visual_load);
     guarded(wait_for_precalc);
     // Keys pressed meanwhile still reach the window procedure.
     drain_messages();
     // An Escape from before does not end the zoomer, and the one that ended
     // the zoomer does not cut the ending short.
     escape_flag = false;
+    if (!abort_flag) zoomer_loop();
     escape_flag = false;
 }
 

@@ -37,7 +37,12 @@ typedef int64_t integers __attribute__((vector_size(lanes * sizeof(int64_t))));
 
 }  // namespace
 
+// One version for each vector width the processor may have, chosen when the
+// program loads; ThreadSanitizer cannot run that choice, so its builds keep
+// the plain version.
+#ifndef __SANITIZE_THREAD__
 __attribute__((target_clones("avx512f", "avx2", "default")))
+#endif
 void escape_counts(const double* cx, const double* cy, int* counts) {
     doubles x[vectors] = {}, y[vectors] = {}, px[vectors], py[vectors];
     integers count[vectors] = {}, active[vectors];

@@ -51,6 +51,8 @@ struct InitFailure {
     const char* message;
 };
 
+void PrintTo(const InitFailure& f, std::ostream* out) { *out << (f.label ? f.label : "DirectDrawCreate"); }
+
 class InitDirectDrawFailure : public test::Fresh, public ::testing::WithParamInterface<InitFailure> {};
 
 TEST_P(InitDirectDrawFailure, ShowsItsBoxesAndClosesEverything) {
@@ -77,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
         InitFailure{Call::SetDisplayMode, "Setdisplaymode",
                     "der gewünschte Grafikmodus wird von der Hardware nicht unterstützt!"},
         InitFailure{Call::CreateSurface, "CREATESURFACE screen", "der primäre Screen konnte nicht aktiviert werden"},
-        InitFailure{Call::GetAttachedSurface, "getattachtedsurface", "der backbuffer konnte nicht aktiviert werden"}));
+        InitFailure{Call::GetAttachedSurface, "getattachtedsurface", "der backbuffer konnte nicht aktiviert werden"}),
+    [](const auto& info) { return "step" + std::to_string(info.index + 1); });
 
 TEST_F(Display, SetDisplayModeFailureReadsInFull) {
     headless::fail_call(Call::SetDisplayMode, 1, DDERR_INVALIDMODE);
@@ -100,6 +103,8 @@ struct ReportCase {
     int32_t code;
     const char* text;  // null: no box
 };
+
+void PrintTo(const ReportCase& c, std::ostream* out) { *out << c.label << " " << c.code; }
 
 class ReportDxError : public test::Fresh, public ::testing::WithParamInterface<ReportCase> {};
 
@@ -129,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"BLIT himem", int32_t(0x80004001), "DX-ERROR #-2147467263 in Function BLIT himem\n ->The operation is not supported.\n"},
         ReportCase{"x", int32_t(0x887602BB),
                    "DX-ERROR #-2005531973 in Function x\n ->Surfaces created by one direct draw device cannot be used "
-                   "directly by another direct draw device.\n"}));
+                   "directly by another direct draw device.\n"}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(DxErrorTable, TellingDescriptions) {
     const std::pair<uint32_t, const char*> rows[] = {

@@ -30,6 +30,9 @@ TEST_F(Pictures, SingleRowPicture) {
     EXPECT_EQ(pixels[3], 3);
 }
 
+struct Mismatch;
+void PrintTo(const Mismatch& m, std::ostream* out);
+
 struct Mismatch {
     const char* what;
     Targa picture;
@@ -37,6 +40,8 @@ struct Mismatch {
     int expected_height;
     size_t cut = 0;  // bytes taken off the end
 };
+
+void PrintTo(const Mismatch& m, std::ostream* out) { *out << m.what; }
 
 class PictureMismatch : public test::Fresh, public ::testing::WithParamInterface<Mismatch> {};
 

@@ -1,0 +1,3 @@
+#include "music/music.h"
+
+int music_order() { return 0; }

@@ -1,0 +1,85 @@
+#include "zoomer/frame.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "display/display.h"
+#include "display/errors.h"
+#include "zoomer/precalc.h"
+#include "zoomer/view.h"
+#include "zoomer/visuals.h"
+
+int32_t palette_index = 0;
+
+namespace {
+
+constexpr int glyph_size = 8;
+constexpr int counter_right = 570;
+constexpr int counter_top = 468;
+constexpr int last_ring = ring_count - 1;
+
+// Every pixel of the frame looks up its ring and direction, moved by the
+// view's offsets, in the ring image, and its colour in the palette. Counts of
+// 128 and more read on into the next palette.
+void render(const LockedSurface& frame, const uint16_t* palette) {
+    const uint16_t angle_shift = static_cast<uint16_t>(angle_offset);
+    const uint16_t depth_shift = static_cast<uint16_t>(depth_offset);
+    for (int r = 0; r < frame_height; ++r) {
+        const uint16_t* angles = angle_table + r * frame_width;
+        const uint16_t* depths = depth_table + r * frame_width;
+        uint16_t* out = frame.row(r);
+        for (int col = 0; col < frame_width; ++col) {
+            unsigned a = static_cast<uint16_t>(angles[col] + angle_shift) % ring_samples;
+            unsigned d = static_cast<uint16_t>(depths[col] + depth_shift);
+            if (d > last_ring) d = last_ring;
+            out[col] = palette[ring_image[a * ring_count + d]];
+        }
+    }
+}
+
+int glyph_of(char c) {
+    if (c >= '1' && c <= '9') return c - '1';
+    if (c == '0') return 9;
+    if (c == 'x') return 10;
+    return 0;
+}
+
+}  // namespace
+
+bool zoomer_frame() {
+    if (display_gone()) return true;
+    restore_lost_surfaces();
+    LockedSurface frame;
+    if (lock_surface(frakscr, "frak lock", frame) || !frame.pixels) return true;
+    const uint16_t* palette = palette_table + palette_index * palette_size;
+    palette_index = (palette_index + 1) % cycled_palettes;
+    render(frame, palette);
+    frakscr->Unlock(nullptr);
+
+    RECT screen{0, 0, screen_width, screen_height}, fractal{0, 0, frame_width, frame_height};
+    if (report_dx_error("BLIT frak", back_surface->Blt(&screen, frakscr, &fractal, DDBLT_WAIT, nullptr))) return true;
+    // The letters fly here, under the overlay frame.
+    if (report_dx_error("BLIT himem", back_surface->BltFast(0, 0, himem, nullptr, DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT)))
+        return true;
+    if (draw_zoom_counter(back_surface, magnification)) return true;
+    front_surface->Flip(nullptr, DDFLIP_WAIT);
+    return false;
+}
+
+int format_zoom_counter(char* text, int size, int64_t value) {
+    return std::snprintf(text, size, "%018" PRId64 "x", value);
+}
+
+bool draw_zoom_counter(LPDIRECTDRAWSURFACE surface, int64_t value) {
+    char text[32];
+    int length = format_zoom_counter(text, sizeof text, value);
+    int x = counter_right - glyph_size * length;
+    for (int i = 0; i < length; ++i, x += glyph_size) {
+        int g = glyph_of(text[i]);
+        RECT glyph{g * glyph_size, 0, g * glyph_size + glyph_size, glyph_size};
+        if (report_dx_error("BLIT anzeige",
+                            surface->BltFast(x, counter_top, anzeige, &glyph, DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT)))
+            return true;
+    }
+    return false;
+}

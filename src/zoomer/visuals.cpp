@@ -1,0 +1,89 @@
+#include "zoomer/visuals.h"
+
+#include <memory>
+#include <new>
+
+#include "display/display.h"
+#include "display/errors.h"
+#include "display/pictures.h"
+
+LPDIRECTDRAWSURFACE frakscr = nullptr;
+LPDIRECTDRAWSURFACE himem = nullptr;
+LPDIRECTDRAWSURFACE anzeige = nullptr;
+LPDIRECTDRAWSURFACE font = nullptr;
+
+const uint8_t palette_keys[4][4][3] = {
+    {{0, 0, 0}, {0, 0, 8}, {0, 8, 0}, {8, 0, 0}},
+    {{0, 0, 0}, {0, 8, 0}, {0, 8, 8}, {8, 0, 0}},
+    {{0, 0, 0}, {0, 8, 8}, {8, 0, 8}, {8, 0, 0}},
+    {{0, 0, 0}, {0, 8, 0}, {0, 0, 8}, {8, 8, 8}},
+};
+
+uint16_t palette_table[palette_count * palette_size];
+
+namespace {
+
+struct Picture {
+    int resource;
+    int width;
+    int height;
+    const char* label;
+};
+
+constexpr Picture overlay_picture{139, 640, 480, "initgfx IDR_DATA6"};
+constexpr Picture font_picture{131, 256, 160, "initgfx font.tga"};
+constexpr Picture digits_picture{145, 88, 8, "initgfx tvk_8x8_digi.tga"};
+
+using Buffer = std::unique_ptr<uint16_t[]>;
+
+// A staging buffer that cannot be had fails like a picture that cannot be read.
+bool load(const Picture& picture, Buffer& buffer) {
+    int count = picture.width * picture.height;
+    buffer.reset(new (std::nothrow) uint16_t[count]);
+    if (!buffer || load_tga_resource(picture.resource, buffer.get(), picture.width, picture.height))
+        return report_dx_error(picture.label, picture_not_found);
+    widen_555(buffer.get(), count);
+    return false;
+}
+
+}  // namespace
+
+bool visual_load() {
+    Buffer overlay, letters, digits;
+    if (load(overlay_picture, overlay) || load(font_picture, letters) || load(digits_picture, digits)) return true;
+    compute_key_colour();
+
+    if (create_offscreen_surface(frakscr, 300, 240, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY,
+                                 "CreateSurface for frakscr on systemmemory", "visual_loadgame", "no RAM for fragscr"))
+        return true;
+    if (create_keyed_picture_surface(himem, overlay.get(), 640, 480, "CreateSurface for bigmap on systemmemory",
+                                     "visual_loadgame", "no RAM for himem", "himem-lock for writeing"))
+        return true;
+    if (create_keyed_picture_surface(anzeige, digits.get(), 88, 8, "CreateSurface for angeige on systemmemory",
+                                     "visual_load", "no RAM for anzeige", "anzeige-lock for writeing"))
+        return true;
+    if (create_keyed_picture_surface(font, letters.get(), 256, 160, "CreateSurface for font on systemmemory",
+                                     "visual_load", "no RAM for band", "himem-lock for writeing"))
+        return true;
+    makemap();
+    return false;
+}
+
+// Along the palettes the key row blends into the next in 32 steps; along the
+// entries the key column blends into the next. The weights add up to 31
+// while the sum is divided by 32, so no channel exceeds 240.
+void makemap() {
+    for (int p = 0; p < palette_count; ++p) {
+        int kr = p / 32, f = p % 32, next_row = (kr + 1) % 4;
+        for (int e = 0; e < palette_size; ++e) {
+            int kc = e / 32, g = e % 32, next_column = (kc + 1) % 4;
+            uint32_t channel[3];
+            for (int c = 0; c < 3; ++c) {
+                int a = palette_keys[kr][kc][c] * (31 - f) + palette_keys[next_row][kc][c] * f;
+                int b = palette_keys[kr][next_column][c] * (31 - f) + palette_keys[next_row][next_column][c] * f;
+                channel[c] = static_cast<uint32_t>((a * (31 - g) + b * g) / 32);
+            }
+            palette_table[p * palette_size + e] = static_cast<uint16_t>(pack_rgb(channel[0], channel[1], channel[2]));
+        }
+    }
+}

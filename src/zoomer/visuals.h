@@ -1,0 +1,24 @@
+// What the zoomer draws with: its surfaces and its 128 cycling palettes.
+#pragma once
+
+#include <ddraw.h>
+
+#include <cstdint>
+
+constexpr int palette_count = 128;
+constexpr int palette_size = 128;
+
+extern LPDIRECTDRAWSURFACE frakscr;  // 300×240, the rendered fractal
+extern LPDIRECTDRAWSURFACE himem;    // 640×480, the overlay frame
+extern LPDIRECTDRAWSURFACE anzeige;  // 88×8, the counter's glyphs
+extern LPDIRECTDRAWSURFACE font;     // 256×160, the letters
+
+// Channel weights 0 or 8 of the palettes' key colours: [row][column][red, green, blue].
+extern const uint8_t palette_keys[4][4][3];
+// 128 palettes of 128 display pixels, one after the other.
+extern uint16_t palette_table[palette_count * palette_size];
+
+// Loads the zoomer's pictures into their surfaces and builds the palettes.
+// True on a failure, which has been reported.
+bool visual_load();
+void makemap();
