@@ -21,7 +21,7 @@
 namespace {
 
 constexpr int output_channels = 2;
-constexpr int block_frames = 1024;  // about 23 ms at 44100 Hz
+constexpr int block_frames = modplayer_block_frames;  // about 23 ms at 44100 Hz
 constexpr int block_samples = block_frames * output_channels;
 // The mixer keeps up to this many blocks ready ahead of the device.
 constexpr int ring_blocks = 8;

@@ -22,6 +22,10 @@ typedef void (*ModSampleCallback)(void* data, int bytes, int sample);
 
 struct ModSong;
 
+// The kit mixes in blocks of this many frames and knows the order of the
+// sound being heard to within one block.
+constexpr int modplayer_block_frames = 1024;
+
 // Installs the five callbacks. All five or none: a call with any of them
 // null clears them all.
 void modplayer_set_file_callbacks(ModOpenCallback open, ModCloseCallback close, ModReadCallback read,
