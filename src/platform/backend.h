@@ -72,6 +72,22 @@ void message_box(const char* text, const char* caption, UINT type);
 // null. A replacement whose begin is null stands for a missing resource.
 const EmbeddedResource* resource_override(unsigned id, unsigned type);
 
+// Sound output: one stream of 16-bit stereo frames. The device takes its
+// sound through a pull, from a thread of its own or, in virtual time, inside
+// audio_catch_up; pulls happen only between audio_start and audio_stop.
+using AudioPull = void (*)(int16_t* frames, int count, void* context);
+// Opens the device, silent. `latency_frames` receives how many frames a pull
+// hands over ahead of the sound that is heard when the pull returns.
+bool audio_open(int rate, int* latency_frames);
+void audio_start(AudioPull pull, void* context);
+void audio_stop();  // when this returns, no pull is running or will run
+// Lets the device take all the sound it has played by now, where it does not
+// pull on its own.
+void audio_catch_up();
+void audio_close();
+// The calling thread (the mixer) runs at the highest priority it can get.
+void raise_thread_priority();
+
 // Zero, or the failure that this call of `call` is to return.
 HRESULT injected_failure(Call call);
 // True when a granted lock is to come without a pixel address.

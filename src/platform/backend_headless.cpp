@@ -45,6 +45,16 @@ struct State {
     int flips = 0;
     headless::WindowState window{false, "", false, false, false, true};
     int64_t idle_step_counts = headless::counts_per_second / 1000;
+    struct Audio {
+        bool open = false;
+        int rate = 0;
+        platform::backend::AudioPull pull = nullptr;
+        void* context = nullptr;
+        int64_t start_counts = 0;
+        int64_t frames_played = 0;
+        bool capture = false;
+        std::vector<int16_t> captured;
+    } audio;
 };
 
 std::recursive_mutex mutex;
@@ -163,6 +173,56 @@ const EmbeddedResource* resource_override(unsigned id, unsigned type) {
     return it == state.resource_records.end() ? nullptr : &it->second;
 }
 
+// The device plays in virtual time: by a time t after its start it has
+// taken t × rate frames, pulled on the thread that asks.
+bool audio_open(int rate, int* latency_frames) {
+    if (injected_failure(Call::AudioOpen)) return false;
+    std::lock_guard lock(mutex);
+    state.audio.open = true;
+    state.audio.rate = rate;
+    *latency_frames = 0;
+    return true;
+}
+
+void audio_start(AudioPull pull, void* context) {
+    std::lock_guard lock(mutex);
+    if (!state.audio.open) return;
+    state.audio.pull = pull;
+    state.audio.context = context;
+    state.audio.start_counts = clock_counts.load();
+    state.audio.frames_played = 0;
+}
+
+void audio_stop() {
+    std::lock_guard lock(mutex);
+    state.audio.pull = nullptr;
+    state.audio.context = nullptr;
+}
+
+void audio_catch_up() {
+    constexpr int chunk_frames = 4096;
+    std::lock_guard lock(mutex);
+    auto& audio = state.audio;
+    if (!audio.pull) return;
+    int64_t due = (clock_counts.load() - audio.start_counts) * audio.rate / headless::counts_per_second;
+    std::vector<int16_t> frames(chunk_frames * 2);
+    while (audio.frames_played < due) {
+        int n = static_cast<int>(std::min<int64_t>(chunk_frames, due - audio.frames_played));
+        audio.pull(frames.data(), n, audio.context);
+        if (audio.capture) audio.captured.insert(audio.captured.end(), frames.begin(), frames.begin() + n * 2);
+        audio.frames_played += n;
+    }
+}
+
+void audio_close() {
+    std::lock_guard lock(mutex);
+    state.audio.open = false;
+    state.audio.pull = nullptr;
+    state.audio.context = nullptr;
+}
+
+void raise_thread_priority() {}
+
 HRESULT injected_failure(Call call) {
     std::lock_guard lock(mutex);
     int n = ++state.calls[static_cast<int>(call)];
@@ -256,6 +316,27 @@ void remove_resource(unsigned id, unsigned type) {
     std::lock_guard lock(mutex);
     state.resources.erase({id, type});
     state.resource_records[{id, type}] = {id, type, nullptr, nullptr};
+}
+
+bool audio_output_open() {
+    std::lock_guard lock(mutex);
+    return state.audio.open;
+}
+
+int64_t audio_frames_played() {
+    std::lock_guard lock(mutex);
+    return state.audio.frames_played;
+}
+
+void capture_audio(bool keep) {
+    std::lock_guard lock(mutex);
+    state.audio.capture = keep;
+    state.audio.captured.clear();
+}
+
+std::vector<int16_t> captured_audio() {
+    std::lock_guard lock(mutex);
+    return state.audio.captured;
 }
 
 std::vector<uint16_t> screen() {

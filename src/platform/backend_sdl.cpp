@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "platform/backend.h"
@@ -21,6 +22,18 @@ SDL_Texture* texture = nullptr;
 bool texture_is565 = false;
 bool renderer_waits_for_refresh = false;
 int64_t next_refresh = 0;
+
+constexpr Uint16 audio_buffer_frames = 1024;
+SDL_AudioDeviceID audio_device = 0;
+platform::backend::AudioPull audio_pull = nullptr;
+void* audio_context = nullptr;
+
+void SDLCALL fill_audio(void*, Uint8* stream, int bytes) {
+    if (audio_pull)
+        audio_pull(reinterpret_cast<int16_t*>(stream), bytes / int(2 * sizeof(int16_t)), audio_context);
+    else
+        std::memset(stream, 0, bytes);
+}
 
 int64_t now_counts() {
     using namespace std::chrono;
@@ -218,6 +231,57 @@ void message_box(const char* text, const char* caption, UINT type) {
     if (SDL_ShowSimpleMessageBox(kind, caption, text, nullptr) != 0)
         std::fprintf(stderr, "%s: %s\n", caption, text);
 }
+
+// SDL asks for sound from its own thread; the pull is swapped only while
+// the device is locked, so a stopped song is never pulled again.
+bool audio_open(int rate, int* latency_frames) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    SDL_AudioSpec wanted{};
+    wanted.freq = rate;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 2;
+    wanted.samples = audio_buffer_frames;
+    wanted.callback = fill_audio;
+    SDL_AudioSpec obtained;
+    audio_device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (!audio_device) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    // The buffer just filled waits behind the one that is playing.
+    *latency_frames = 2 * obtained.samples;
+    return true;
+}
+
+void audio_start(AudioPull pull, void* context) {
+    if (!audio_device) return;
+    SDL_LockAudioDevice(audio_device);
+    audio_pull = pull;
+    audio_context = context;
+    SDL_UnlockAudioDevice(audio_device);
+    SDL_PauseAudioDevice(audio_device, 0);
+}
+
+void audio_stop() {
+    if (!audio_device) return;
+    SDL_LockAudioDevice(audio_device);
+    audio_pull = nullptr;
+    audio_context = nullptr;
+    SDL_UnlockAudioDevice(audio_device);
+    SDL_PauseAudioDevice(audio_device, 1);
+}
+
+void audio_catch_up() {}
+
+void audio_close() {
+    if (!audio_device) return;
+    SDL_CloseAudioDevice(audio_device);
+    audio_device = 0;
+    audio_pull = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void raise_thread_priority() { SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL); }
 
 const EmbeddedResource* resource_override(unsigned, unsigned) { return nullptr; }
 HRESULT injected_failure(Call) { return 0; }

@@ -59,6 +59,15 @@ void on_background_sleep(void (*hook)(int count));
 void set_resource(unsigned id, std::vector<unsigned char> bytes, unsigned type = 10);
 void remove_resource(unsigned id, unsigned type = 10);
 
+// The sound output. It plays in virtual time: by a time t after the start
+// of playback the device has taken t × rate frames, pulled when the program
+// asks for the song's position.
+bool audio_output_open();
+int64_t audio_frames_played();
+// Keeps every frame the device takes from now on, 16-bit stereo interleaved.
+void capture_audio(bool keep);
+std::vector<int16_t> captured_audio();
+
 // The frame on screen: the primary surface while the display is open, else
 // the last frame it showed. 640×480 pixels, rows packed.
 std::vector<uint16_t> screen();

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "display/display.h"
+#include "music/music.h"
 #include "zoomer/navigation.h"
 #include "zoomer/precalc.h"
 #include "zoomer/view.h"
@@ -47,6 +48,9 @@ void drain_messages() {
 void run_scene_chain() {
     guarded([] { return InitDirectDraw(main_window) != 0; });
     guarded(visual_load);
+    // The soundtrack starts once the sunrise is set up, just before it shows;
+    // every order the scenes wait for counts from here.
+    guarded(music_start);
     guarded(wait_for_precalc);
     // Keys pressed meanwhile still reach the window procedure.
     drain_messages();
@@ -58,6 +62,7 @@ void run_scene_chain() {
 }
 
 void shut_down(HINSTANCE instance) {
+    music_stop();
     ShowCursor(TRUE);
     cursor_managed = false;
     ReleaseDirectDraw();
