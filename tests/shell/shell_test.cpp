@@ -109,7 +109,9 @@ protected:
 
 TEST_F(Run, OpensItsWindowAndEndsInOrder) {
     precalc_finished_already();
+    headless::script_key(500, VK_ESCAPE);  // leaves the zoomer
     EXPECT_EQ(run(), 0);
+    EXPECT_GT(headless::flip_count(), 20) << "the zoomer ran";
     auto window = headless::window();
     EXPECT_EQ(window.title, "morvane v1.00");
     EXPECT_TRUE(window.visible);
@@ -122,9 +124,11 @@ TEST_F(Run, KeysPressedBeforeTheZoomerAreNotLost) {
     precalc_finished_already();
     headless::script_key(0, VK_UP);
     headless::script_key(0, VK_LEFT);
+    headless::script_key(100, VK_ESCAPE);
     EXPECT_EQ(run(), 0);
-    EXPECT_DOUBLE_EQ(depth_speed, 0.1);
-    EXPECT_DOUBLE_EQ(angle_speed, 0.1);
+    // The zoomer's drifts add at most 0.00025 a step over its 100 ms.
+    EXPECT_NEAR(depth_speed, 0.1, 0.02);
+    EXPECT_NEAR(angle_speed, 0.1, 0.01);
 }
 
 TEST_F(Run, EscapeDuringTheWaitEndsTheShow) {
