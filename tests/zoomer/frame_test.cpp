@@ -1,0 +1,192 @@
+// A zoomer frame on fixture tables: look-ups, offsets, palettes, the counter,
+// and every way the frame can fail.
+#include <cstring>
+
+#include "display/errors.h"
+#include "support.h"
+#include "zoomer/frame.h"
+#include "zoomer/precalc.h"
+#include "zoomer/visuals.h"
+
+namespace {
+
+using headless::Call;
+using test::Box;
+using test::boxes;
+
+// A ring image whose samples name their place, and palettes whose entries
+// are their own index, so every frame pixel tells what it looked up.
+uint8_t fixture_sample(int a, int d) { return static_cast<uint8_t>(a * 7 + d * 13 + 100); }
+
+class Frame : public test::Fresh {
+protected:
+    static void SetUpTestSuite() {
+        precalc_state = PrecalcState{2, 0};  // the depth and angle tables only
+        while (!precalc_step(precalc_state)) {
+        }
+        for (int a = 0; a < ring_samples; ++a)
+            for (int d = 0; d < ring_count; ++d) ring_image[a * ring_count + d] = fixture_sample(a, d);
+    }
+    void SetUp() override {
+        test::Fresh::SetUp();
+        ASSERT_EQ(InitDirectDraw(test::open_window()), 0);
+        ASSERT_FALSE(visual_load());
+        for (int i = 0; i < palette_count * palette_size; ++i) palette_table[i] = static_cast<uint16_t>(i);
+        palette_index = 0;
+    }
+    // A pixel of the rendered 300×240 frame.
+    static uint16_t fractal(int col, int row) {
+        LockedSurface locked;
+        lock_surface(frakscr, "", locked);
+        uint16_t p = locked.row(row)[col];
+        frakscr->Unlock(nullptr);
+        return p;
+    }
+    static std::vector<uint16_t> whole_fractal() {
+        std::vector<uint16_t> all;
+        for (int r = 0; r < frame_height; ++r)
+            for (int c = 0; c < frame_width; ++c) all.push_back(fractal(c, r));
+        return all;
+    }
+};
+
+TEST_F(Frame, CentreShowsItsRingAndDirectionMovedByTheOffsets) {
+    struct Case {
+        int16_t depth, angle;
+        int ring, direction;
+    };
+    for (Case c : {Case{0, 0, 1374, 256}, Case{3000, 1000, 4095, 232}, Case{2721, 0, 4095, 256},
+                   Case{2720, 768, 4094, 0}}) {
+        depth_offset = c.depth;
+        angle_offset = c.angle;
+        palette_index = 0;
+        ASSERT_FALSE(zoomer_frame());
+        EXPECT_EQ(fractal(150, 120), fixture_sample(c.direction, c.ring)) << c.depth << "," << c.angle;
+    }
+}
+
+TEST_F(Frame, FullTurnOfTheAngleShowsTheSamePicture) {
+    angle_offset = 0;
+    ASSERT_FALSE(zoomer_frame());
+    auto at_zero = whole_fractal();
+    palette_index = 0;
+    angle_offset = 1024;
+    ASSERT_FALSE(zoomer_frame());
+    EXPECT_EQ(whole_fractal(), at_zero);
+}
+
+TEST_F(Frame, PalettesCycleThroughTheFirst126AndReadOnIntoTheNext) {
+    palette_index = 125;
+    ASSERT_FALSE(zoomer_frame());
+    EXPECT_EQ(palette_index, 0);
+    uint16_t corner = fractal(0, 0);  // depth 4, angle 402
+    EXPECT_EQ(corner, 125 * 128 + fixture_sample(402, 4));
+    EXPECT_GE(fixture_sample(402, 4), 128) << "a count of 128 or more reads the next palette";
+    ASSERT_FALSE(zoomer_frame());
+    EXPECT_EQ(fractal(0, 0), fixture_sample(402, 4)) << "palette 0 again";
+    EXPECT_EQ(palette_index, 1);
+}
+
+TEST_F(Frame, StretchedUnderTheOverlayAndCounter) {
+    magnification = 1;
+    ASSERT_FALSE(zoomer_frame());
+    EXPECT_EQ(headless::flip_count(), 1);
+    EXPECT_EQ(headless::screen_pixel(320, 240), fractal(150, 120)) << "the middle of the screen";
+    EXPECT_EQ(headless::screen_pixel(321, 241), fractal(150, 120));
+    auto screen = headless::screen();
+    EXPECT_NE(screen[2 * 640 + 2], fractal(0, 1)) << "the overlay frame covers the corner";
+}
+
+int glyph_at(int x) {
+    // The fixture digits paint glyph g in the colour 0x100 + g.
+    return headless::screen_pixel(x + 3, 468 + 3) - 0x100;
+}
+
+class Counter : public test::Fresh {
+protected:
+    void SetUp() override {
+        test::Fresh::SetUp();
+        headless::set_resource(145, test::Targa{88, 8, [](int x, int) { return uint16_t(0x100 + x / 8); }}.bytes());
+        headless::set_pixel_format_565(false);  // the fixture's colours stay as they are
+        ASSERT_EQ(InitDirectDraw(test::open_window()), 0);
+        ASSERT_FALSE(visual_load());
+    }
+    std::string draw(int64_t value) {
+        EXPECT_FALSE(draw_zoom_counter(back_surface, value));
+        front_surface->Flip(nullptr, DDFLIP_WAIT);
+        char text[32];
+        int length = format_zoom_counter(text, sizeof text, value);
+        return std::string(text, length);
+    }
+};
+
+TEST_F(Counter, RightAlignedToX570InTheDigitsOrder) {
+    EXPECT_EQ(draw(1), "000000000000000001x");
+    EXPECT_EQ(glyph_at(418), 9) << "0 is the tenth glyph";
+    EXPECT_EQ(glyph_at(554), 0) << "1 is the first";
+    EXPECT_EQ(glyph_at(562), 10) << "the x ends at 569";
+    EXPECT_EQ(headless::screen_pixel(413, 471), 0) << "nothing left of the text";
+}
+
+TEST_F(Counter, TextsOfTellingValues) {
+    EXPECT_EQ(draw(0), "000000000000000000x");
+    EXPECT_EQ(draw(5000000000000000LL), "005000000000000000x");
+    EXPECT_EQ(draw(1234567890123456789LL), "1234567890123456789x");
+    EXPECT_EQ(glyph_at(570 - 20 * 8), 0) << "a longer text grows to the left";
+    EXPECT_EQ(glyph_at(570 - 2 * 8), 8) << "9";
+    EXPECT_EQ(draw(INT64_MIN), "-9223372036854775808x");
+    EXPECT_EQ(glyph_at(570 - 21 * 8), 0) << "a minus sign is drawn with glyph 0";
+}
+
+TEST_F(Frame, DisplayGoneEndsTheZoomerAndTheShow) {
+    ReleaseDirectDraw();
+    EXPECT_TRUE(zoomer_frame());
+    EXPECT_TRUE(abort_flag);
+}
+
+TEST_F(Frame, LostBuffersAreRestoredFirst) {
+    headless::lose_surfaces();
+    frakscr->Restore();
+    himem->Restore();
+    anzeige->Restore();
+    EXPECT_FALSE(zoomer_frame());
+    EXPECT_EQ(headless::flip_count(), 1);
+}
+
+struct FrameFailure {
+    const char* what;
+    void (*arrange)();
+    const char* label;  // null: no box
+};
+
+void PrintTo(const FrameFailure& f, std::ostream* out) { *out << f.what; }
+
+class FrameFailures : public Frame, public ::testing::WithParamInterface<FrameFailure> {};
+
+TEST_P(FrameFailures, EndTheFrameWithoutFlipOrAbort) {
+    int flips = headless::flip_count();
+    GetParam().arrange();
+    EXPECT_TRUE(zoomer_frame());
+    EXPECT_EQ(headless::flip_count(), flips);
+    EXPECT_FALSE(abort_flag);
+    if (GetParam().label) {
+        ASSERT_EQ(boxes().size(), 1u);
+        EXPECT_NE(boxes()[0].text.find(std::string("in Function ") + GetParam().label + "\n"), std::string::npos)
+            << boxes()[0].text;
+        EXPECT_FALSE(front_surface);
+    } else {
+        EXPECT_TRUE(boxes().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryStep, FrameFailures,
+    ::testing::Values(FrameFailure{"lock", [] { headless::fail_call(Call::Lock, 1, DDERR_SURFACEBUSY); }, "frak lock"},
+                      FrameFailure{"lock_without_address", [] { headless::lock_without_pointer(1); }, nullptr},
+                      FrameFailure{"stretch", [] { headless::fail_call(Call::Blt, 1, DDERR_GENERIC); }, "BLIT frak"},
+                      FrameFailure{"overlay", [] { headless::fail_call(Call::BltFast, 1, DDERR_GENERIC); }, "BLIT himem"},
+                      FrameFailure{"lost_overlay", [] { headless::lose_surfaces(), frakscr->Restore(); }, "BLIT himem"},
+                      FrameFailure{"counter", [] { headless::fail_call(Call::BltFast, 5, DDERR_GENERIC); }, "BLIT anzeige"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+}  // namespace
