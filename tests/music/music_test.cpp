@@ -235,6 +235,29 @@ TEST_F(Music, OrderFollowsTheSoundHeardAndWrapsAtTheEnd) {
     }
 }
 
+TEST_F(Music, SoundtrackOrdersLastThreeHundredEightyFourTicksEach) {
+    // The real module: 36 orders of 384 ticks at 130 BPM, 2.5 / 130 s a tick.
+    constexpr double order_seconds = 384 * 2.5 / 130;
+    ASSERT_FALSE(music_start());
+    std::vector<int64_t> changes_ms;
+    int order = music_order();
+    for (int64_t t = 1; t <= 36 * order_seconds * 1000 + 1000; ++t) {
+        headless::set_time_ms(t);
+        int now = music_order();
+        if (now == order) continue;
+        EXPECT_EQ(now, (order + 1) % 36) << t << " ms";
+        order = now;
+        changes_ms.push_back(t);
+    }
+    ASSERT_EQ(changes_ms.size(), 36u);
+    EXPECT_EQ(order, 0) << "after order 35 the song starts again";
+    for (size_t n = 1; n <= changes_ms.size(); ++n) {
+        double boundary_ms = n * order_seconds * 1000;
+        EXPECT_LE(changes_ms[n - 1], boundary_ms + 1) << "order " << n;
+        EXPECT_GE(changes_ms[n - 1], boundary_ms - block_ms - 1) << "order " << n;
+    }
+}
+
 TEST_F(Music, ALeapInTimeStillPlaysEveryBlock) {
     headless::set_resource(song_resource, fixture::make_xm(four_orders()));
     ASSERT_FALSE(music_start());

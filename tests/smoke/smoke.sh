@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Runs the real program under a virtual X server with SDL's dummy sound
-# driver, checks that its window opens with its caption and icon, ends it the
-# way the third argument says (escape or close) and expects exit status 0.
+# Runs the real program under a virtual X server, checks that its window opens
+# with its caption and icon, ends it the way the third argument says (escape,
+# close, or sound: Escape after some seconds of music written by SDL's disk
+# driver, then compared with the module) and expects exit status 0.
 set -euo pipefail
-program=$1 closer=$2 how=$3
+program=$1 closer=$2 how=$3 comparer=${4:-} module=${5:-}
 if [ -z "${INSIDE_XVFB:-}" ]; then
   INSIDE_XVFB=1 exec xvfb-run -a -s '-screen 0 1280x960x24' "$0" "$@"
 fi
 export SDL_AUDIODRIVER=dummy
+if [ "$how" = sound ]; then
+  recording=$(mktemp)
+  export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$recording
+fi
 "$program" &
 pid=$!
 trap 'kill $pid 2>/dev/null || true' EXIT
@@ -19,6 +24,7 @@ sleep 1
 case "$how" in
   escape) xdotool key Escape ;;
   close) "$closer" 'morvane v1.00' ;;
+  sound) sleep 3; xdotool key Escape ;;
 esac
 status=0
 timeout 20 tail --pid=$pid -f /dev/null || { echo "the program did not end"; exit 1; }
@@ -26,3 +32,7 @@ wait $pid || status=$?
 trap - EXIT
 echo "exit status $status"
 [ "$status" -eq 0 ]
+if [ "$how" = sound ]; then
+  "$comparer" "$module" "$recording"
+  rm -f "$recording"
+fi
