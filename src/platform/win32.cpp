@@ -16,7 +16,6 @@ namespace {
 
 struct Window {
     WNDPROC procedure;
-    HICON icon;
     bool destroyed;
 };
 
@@ -111,7 +110,7 @@ HWND WINAPI CreateWindowExA(DWORD, LPCSTR class_name, LPCSTR window_name, DWORD,
         platform::backend::set_window_icon(icon->begin, icon->end - icon->begin);
     }
     std::lock_guard lock(state_mutex);
-    state.windows.push_back(std::make_unique<Window>(Window{window_class.lpfnWndProc, window_class.hIcon, false}));
+    state.windows.push_back(std::make_unique<Window>(Window{window_class.lpfnWndProc, false}));
     state.current = state.windows.back().get();
     return handle_of(state.current);
 }
