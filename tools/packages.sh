@@ -14,5 +14,5 @@ install_missing() {
 }
 
 BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libxmp-dev)
-TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils libx11-dev)
+TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev xvfb xdotool x11-utils libx11-dev)
 TEST_PACKAGES+=(libfreetype-dev fonts-urw-base35)

@@ -5,9 +5,14 @@
 # driver, then compared with the module) and expects exit status 0.
 set -euo pipefail
 program=$1 closer=$2 how=$3 comparer=${4:-} module=${5:-}
-if [ -z "${INSIDE_XVFB:-}" ]; then
-  INSIDE_XVFB=1 exec xvfb-run -a -s '-screen 0 1280x960x24' "$0" "$@"
-fi
+# A virtual X server of its own; it picks a free display number itself.
+display_file=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1280x960x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+xvfb=$!
+stop_xvfb() { kill $xvfb 2>/dev/null || true; wait $xvfb 2>/dev/null || true; rm -f "$display_file"; }
+for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.05; done
+[ -s "$display_file" ] || { echo "no virtual X server"; stop_xvfb; exit 1; }
+export DISPLAY=:$(head -n 1 "$display_file")
 export SDL_AUDIODRIVER=dummy
 if [ "$how" = sound ]; then
   recording=$(mktemp)
@@ -15,9 +20,10 @@ if [ "$how" = sound ]; then
 fi
 "$program" &
 pid=$!
-trap 'kill $pid 2>/dev/null || true' EXIT
+trap 'kill $pid 2>/dev/null || true; stop_xvfb' EXIT
 timeout 20 xdotool search --sync --name '^morvane v1\.00$' >/dev/null
-has_icon() { xprop -name 'morvane v1.00' _NET_WM_ICON 2>/dev/null | grep -q 'Icon (64 x 64)'; }
+# (Not a pipe into grep -q: with pipefail, xprop cut short by grep would count as failing.)
+has_icon() { [[ $(xprop -name 'morvane v1.00' _NET_WM_ICON 2>/dev/null) == *"Icon (64 x 64)"* ]]; }
 for _ in $(seq 50); do has_icon && break; sleep 0.1; done
 has_icon || { echo "no icon on the window"; exit 1; }
 sleep 1
@@ -29,7 +35,7 @@ esac
 status=0
 timeout 20 tail --pid=$pid -f /dev/null || { echo "the program did not end"; exit 1; }
 wait $pid || status=$?
-trap - EXIT
+trap stop_xvfb EXIT
 echo "exit status $status"
 [ "$status" -eq 0 ]
 if [ "$how" = sound ]; then
