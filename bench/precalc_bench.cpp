@@ -21,12 +21,8 @@ BENCHMARK(rings)->Unit(benchmark::kMillisecond)->Iterations(5);
 // The arithmetic of the rings alone, without the stores into the ring image
 // (which, angle-major, touch 1024 pages a ring).
 void ring_arithmetic(benchmark::State& state) {
-    double cosines[ring_samples], sines[ring_samples];
-    for (int a = 0; a < ring_samples; ++a) {
-        double theta = (a * pi_approx) * 0.001953125;
-        cosines[a] = std::cos(theta);
-        sines[a] = std::sin(theta);
-    }
+    restart_precalc();
+    precalc_step(precalc_state);  // the ring points' directions
     for (auto _ : state) {
         double radius = 2.0;
         int64_t sum = 0;
@@ -34,10 +30,7 @@ void ring_arithmetic(benchmark::State& state) {
             for (int first = 0; first < ring_samples; first += escape_batch) {
                 double cx[escape_batch], cy[escape_batch];
                 int counts[escape_batch];
-                for (int i = 0; i < escape_batch; ++i) {
-                    cx[i] = cosines[first + i] * radius + zoom_centre_x;
-                    cy[i] = sines[first + i] * radius + zoom_centre_y;
-                }
+                ring_points(radius, first, cx, cy);
                 escape_counts(cx, cy, counts);
                 for (int c : counts) sum += c;
             }

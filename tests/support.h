@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/errors.h"
 #include "platform/headless.h"
 #include "shell/shell.h"
 #include "zoomer/view.h"
@@ -53,6 +54,11 @@ inline std::vector<Box> boxes() {
 
 inline std::ostream& operator<<(std::ostream& out, const Box& box) {
     return out << "[" << box.caption << "] " << box.text;
+}
+
+// The text of the "DX-Error" box for `code` at `label`.
+inline std::string dx_box(const char* label, int32_t code) {
+    return "DX-ERROR #" + std::to_string(code) + " in Function " + label + "\n ->" + dx_error_message(code) + "\n";
 }
 
 // A window of the program's window procedure, as main_window.

@@ -86,10 +86,7 @@ void compute_ring(int k) {
     for (int first = 0; first < ring_samples; first += escape_batch) {
         double cx[escape_batch], cy[escape_batch];
         int counts[escape_batch];
-        for (int i = 0; i < escape_batch; ++i) {
-            cx[i] = ring_cos[first + i] * ring_radius + zoom_centre_x;
-            cy[i] = ring_sin[first + i] * ring_radius + zoom_centre_y;
-        }
+        ring_points(ring_radius, first, cx, cy);
         escape_counts(cx, cy, counts);
         for (int i = 0; i < escape_batch; ++i) ring_image[(first + i) * ring_count + k] = static_cast<uint8_t>(counts[i]);
     }
@@ -126,6 +123,13 @@ void compute_row(int r) {
 }
 
 }  // namespace
+
+void ring_points(double radius, int first, double* cx, double* cy) {
+    for (int i = 0; i < escape_batch; ++i) {
+        cx[i] = ring_cos[first + i] * radius + zoom_centre_x;
+        cy[i] = ring_sin[first + i] * radius + zoom_centre_y;
+    }
+}
 
 int escape_count(double cx, double cy) {
     double x = 0, y = 0;

@@ -36,6 +36,9 @@ int escape_count(double cx, double cy);
 // escape_count gives it.
 constexpr int escape_batch = 32;
 void escape_counts(const double* cx, const double* cy, int* counts);
+// The points of escape_batch samples of the ring of `radius` from angle
+// number `first` on; valid once the first step has run.
+void ring_points(double radius, int first, double* cx, double* cy);
 // One unit of work; true once everything is done.
 bool precalc_step(PrecalcState& state);
 DWORD WINAPI precalc_thread(LPVOID parameter);

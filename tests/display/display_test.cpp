@@ -11,12 +11,9 @@ namespace {
 using headless::Call;
 using test::Box;
 using test::boxes;
+using test::dx_box;
 
 class Display : public test::Fresh {};
-
-std::string dx_box(const char* label, int32_t code) {
-    return "DX-ERROR #" + std::to_string(code) + " in Function " + label + "\n ->" + dx_error_message(code) + "\n";
-}
 
 TEST_F(Display, OpensFullScreenWithOneBackBuffer) {
     ASSERT_EQ(InitDirectDraw(test::open_window()), 0);

@@ -9,6 +9,7 @@ namespace {
 using headless::Call;
 using test::Box;
 using test::boxes;
+using test::dx_box;
 
 class VisualLoad : public test::Fresh {
 protected:
@@ -17,10 +18,6 @@ protected:
         ASSERT_EQ(InitDirectDraw(test::open_window()), 0);
     }
 };
-
-std::string dx_box(const char* label, int32_t code) {
-    return "DX-ERROR #" + std::to_string(code) + " in Function " + label + "\n ->" + dx_error_message(code) + "\n";
-}
 
 TEST_F(VisualLoad, MakesFourSurfacesWithKeysOnThePictures) {
     EXPECT_FALSE(visual_load());
