@@ -12,6 +12,7 @@
 #include "display/display.h"
 #include "display/errors.h"
 #include "platform/headless.h"
+#include "platform/png.h"
 #include "shell/shell.h"
 #include "zoomer/view.h"
 
@@ -69,6 +70,12 @@ inline HWND open_window() {
     RegisterClassA(&window_class);
     main_window = CreateWindowExA(0, "test window", "test", 0, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
     return main_window;
+}
+
+// Saves the frame on screen as a PNG picture, to look at what a test saw.
+inline bool save_screen(const std::string& path) {
+    auto frame = headless::screen();
+    return platform::write_png(path, frame.data(), 640, 480, pixel_565);
 }
 
 // A Targa picture as the program's pictures are made: header, 16-bit
