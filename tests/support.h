@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "display/display.h"
 #include "display/errors.h"
+#include "letters/letter_display.h"
 #include "platform/headless.h"
 #include "platform/png.h"
 #include "shell/shell.h"
@@ -33,6 +35,8 @@ inline void reset_program() {
     view_depth = view_angle = depth_speed = angle_speed = 0;
     depth_offset = angle_offset = 0;
     magnification = 0;
+    letter_display.~LetterDisplay();
+    new (&letter_display) LetterDisplay;
 }
 
 class Fresh : public ::testing::Test {

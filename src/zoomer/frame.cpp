@@ -5,6 +5,7 @@
 
 #include "display/display.h"
 #include "display/errors.h"
+#include "letters/letter_display.h"
 #include "zoomer/precalc.h"
 #include "zoomer/view.h"
 #include "zoomer/visuals.h"
@@ -59,6 +60,7 @@ bool zoomer_frame() {
     RECT screen{0, 0, screen_width, screen_height}, fractal{0, 0, frame_width, frame_height};
     if (report_dx_error("BLIT frak", back_surface->Blt(&screen, frakscr, &fractal, DDBLT_WAIT, nullptr))) return true;
     // The letters fly here, under the overlay frame.
+    letter_display.draw(back_surface);
     if (report_dx_error("BLIT himem", back_surface->BltFast(0, 0, himem, nullptr, DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT)))
         return true;
     if (draw_zoom_counter(back_surface, magnification)) return true;

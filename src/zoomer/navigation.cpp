@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "letters/letter_display.h"
 #include "music/music.h"
 #include "shell/shell.h"
 #include "shell/stopwatch.h"
@@ -53,7 +54,7 @@ bool navigation_step() {
     depth_speed = view_depth <= depth_rest ? s + depth_pull : s - depth_pull;
     depth_offset = offset_of(view_depth);
     angle_offset = offset_of(view_angle);
-    // The letters move on here, one tick a step.
+    letter_display.tick();
     return music_order() > last_order;
 }
 
