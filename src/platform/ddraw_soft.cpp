@@ -325,11 +325,51 @@ const std::vector<Span>& SoftSurface::opaque_spans() {
     return spans_;
 }
 
+using Pixels16 = uint16_t __attribute__((vector_size(32)));
+
+// Copies the pixels of one row that are not the key colour, sixteen at a
+// time: for a narrow rectangle such as a letter this costs less than walking
+// the row's opaque runs. A row whose width is no multiple of sixteen ends
+// with sixteen pixels that overlap the ones before; they are blended from the
+// target as it was, before any store, so the load never waits on a store.
+__attribute__((target_clones("avx2", "default")))
+void blend_row(uint16_t* to, const uint16_t* from, int count, uint16_t key) {
+    if (count < 16) {
+        for (int i = 0; i < count; ++i)
+            if (from[i] != key) to[i] = from[i];
+        return;
+    }
+    auto blend = [&](int i, Pixels16& out) {
+        Pixels16 s, d;
+        std::memcpy(&s, from + i, sizeof s);
+        std::memcpy(&d, to + i, sizeof d);
+        out = s == key ? d : s;
+    };
+    int tail = count - 16;
+    Pixels16 last, out;
+    blend(tail, last);
+    for (int i = 0; i < tail; i += 16) {
+        blend(i, out);
+        std::memcpy(to + i, &out, sizeof out);
+    }
+    std::memcpy(to + tail, &last, sizeof last);
+}
+
+// Up to this width a keyed copy blends whole rows instead of walking the runs.
+constexpr int narrow_copy = 64;
+
 void SoftSurface::copy(SoftSurface& source, const RECT& from, int x, int y, bool keyed) {
     int width = from.right - from.left;
     if (!keyed) {
         for (int r = from.top; r < from.bottom; ++r)
             std::memmove(pixel_row(y + r - from.top) + x, source.pixel_row(r) + from.left, width * 2);
+        return;
+    }
+    DWORD key = source.key_.dwColorSpaceLowValue;
+    if (width <= narrow_copy && &source != this && key == source.key_.dwColorSpaceHighValue && key <= 0xFFFF) {
+        for (int r = from.top; r < from.bottom; ++r)
+            blend_row(pixel_row(y + r - from.top) + x, source.pixel_row(r) + from.left, width,
+                      static_cast<uint16_t>(key));
         return;
     }
     const auto& spans = source.opaque_spans();
