@@ -155,8 +155,11 @@ void smear_bars() {
     }
     for (int r = 0; r < bar_band_height; ++r) {
         uint16_t* row = band + r * bar_band_width;
-        uint16_t sum = 0;
-        for (int x = 0; x < bar_band_width; ++x) row[x] = sum = static_cast<uint16_t>(sum + row[x]);
+        uint32_t sum = 0;
+        for (int x = 0; x < bar_band_width; ++x) {
+            sum += row[x];
+            row[x] = static_cast<uint16_t>(sum);
+        }
     }
 }
 
