@@ -34,14 +34,20 @@ void draw_fire(const TitleScene& scene, const LockedSurface& out) {
     }
 }
 
+// Fewer cells than pixels: each cell's colour is packed once, and the pixels
+// look it up like the fire's.
 void draw_colours(const TitleScene& scene, const LockedSurface& out) {
+    uint16_t cell_colour[layer_size][layer_size];
+    for (int a = 0; a < layer_size; ++a)
+        for (int d = 0; d < layer_size; ++d)
+            cell_colour[a][d] = scene.red_part[scene.red_layer[a][d]] | scene.green_part[scene.green_layer[a][d]] |
+                                scene.blue_part[scene.blue_layer[a][d]];
     for (int y = 0; y < dreh_height; ++y) {
         uint16_t* row = out.row(y);
         const uint16_t* cells = scene.tunnel_cell[y];
         for (int x = 0; x < dreh_width; ++x) {
-            unsigned a = cells[x] / layer_size, d = cells[x] % layer_size;
-            row[x] = scene.red_part[scene.red_layer[a][d]] | scene.green_part[scene.green_layer[a][d]] |
-                     scene.blue_part[scene.blue_layer[a][d]];
+            unsigned c = cells[x];
+            row[x] = cell_colour[c / layer_size][c % layer_size];
         }
     }
 }

@@ -77,10 +77,14 @@ void make_channel_parts(TitleScene& scene) {
     }
 }
 
-inline uint8_t spread_cell(unsigned sum, unsigned decay) {
-    unsigned average = sum >> 2;
+// Four cells add up to at most 1020: 16-bit lanes hold the sums, twice as
+// many to a vector as 32-bit ones.
+inline uint8_t spread_cell(uint16_t sum, uint16_t decay) {
+    uint16_t average = static_cast<uint16_t>(sum >> 2);
     return static_cast<uint8_t>(average > decay ? average - decay : 0);
 }
+
+inline uint16_t sum_of(uint8_t a, uint8_t b, uint8_t c, uint8_t d) { return static_cast<uint16_t>(a + b + c + d); }
 
 // Angle rows draw from the generator before depth columns.
 inline uint8_t& random_cell(Layer& layer, int column_base, int column_mask) {
@@ -116,7 +120,7 @@ TitleScene::TitleScene() {
 void spread_pass(Layer& layer, int shift, int decay) {
     Layer before;
     std::memcpy(before, layer, sizeof before);
-    const unsigned k = static_cast<unsigned>(decay);
+    const uint16_t k = static_cast<uint16_t>(decay);
     constexpr int wrapping = layer_size - 2;
     for (int a = 0; a < layer_size; ++a) {
         const uint8_t* left = before[(a + shift - 1) & layer_mask];
@@ -125,15 +129,15 @@ void spread_pass(Layer& layer, int shift, int decay) {
         const uint8_t* own = before[a];
         uint8_t* out = layer[a];
         for (int d = 0; d < wrapping; ++d)
-            out[d] = spread_cell(unsigned{left[d + 2]} + middle[d + 2] + right[d + 2] + own[d + 1], k);
+            out[d] = spread_cell(sum_of(left[d + 2], middle[d + 2], right[d + 2], own[d + 1]), k);
     }
     for (int a = 0; a < layer_size; ++a) {
         const uint8_t* left = layer[(a + shift - 1) & layer_mask];
         const uint8_t* middle = layer[(a + shift) & layer_mask];
         const uint8_t* right = layer[(a + shift + 1) & layer_mask];
         uint8_t* out = layer[a];
-        out[wrapping] = spread_cell(unsigned{left[0]} + middle[0] + right[0] + out[wrapping + 1], k);
-        out[wrapping + 1] = spread_cell(unsigned{left[1]} + middle[1] + right[1] + out[0], k);
+        out[wrapping] = spread_cell(sum_of(left[0], middle[0], right[0], out[wrapping + 1]), k);
+        out[wrapping + 1] = spread_cell(sum_of(left[1], middle[1], right[1], out[0]), k);
     }
 }
 

@@ -608,8 +608,10 @@ TEST_F(Title, DISABLED_SavePictures) {
     };
     for (int i = 0; i < 30; ++i) fire_step(*scene, fire_phase);
     shoot("fire");
-    for (int i = 0; i < 30; ++i) fire_step(*scene, spark_phase);
+    for (int i = 0; i < 2; ++i) fire_step(*scene, spark_phase);
     shoot("sparks");
+    for (int i = 2; i < 30; ++i) fire_step(*scene, spark_phase);
+    shoot("sparks_later");
     scene->title_phase = colour_phase;
     shoot("colour_0");
     for (int i = 0; i < 50; ++i) colour_step(*scene);
