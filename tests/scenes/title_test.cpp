@@ -342,6 +342,10 @@ TEST_F(TitlePhase, SparksAfterTwelveSecondsColoursOncePastOrderFive) {
     auto fresh = new_scene();
     time_title_frame(*fresh, 0);
     EXPECT_EQ(fresh->title_phase, colour_phase) << "whatever the time";
+    music_stop();
+    ASSERT_EQ(music_order(), 0) << "as after the song's wrap to order 0";
+    time_title_frame(*scene, 0);
+    EXPECT_EQ(scene->title_phase, spark_phase) << "chosen afresh every frame";
 }
 
 // --- The frame ------------------------------------------------------------------
