@@ -5,6 +5,9 @@
 
 #include "display/display.h"
 #include "music/music.h"
+#include "scenes/picture_drop.h"
+#include "scenes/sunrise.h"
+#include "scenes/title.h"
 #include "zoomer/navigation.h"
 #include "zoomer/precalc.h"
 #include "zoomer/view.h"
@@ -48,9 +51,15 @@ void drain_messages() {
 void run_scene_chain() {
     guarded([] { return InitDirectDraw(main_window) != 0; });
     guarded(visual_load);
+    make_roll_table();
+    guarded(init_sunrise);
     // The soundtrack starts once the sunrise is set up, just before it shows;
     // every order the scenes wait for counts from here.
     guarded(music_start);
+    guarded(sunrise_scene);
+    free_sunrise();
+    guarded(drop_in_scene);
+    guarded(do_title);
     guarded(wait_for_precalc);
     // Keys pressed meanwhile still reach the window procedure.
     drain_messages();
@@ -59,6 +68,7 @@ void run_scene_chain() {
     escape_flag = false;
     if (!abort_flag) zoomer_loop();
     escape_flag = false;
+    if (!abort_flag) ending_scene();
 }
 
 void shut_down(HINSTANCE instance) {
