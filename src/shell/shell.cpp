@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "display/display.h"
+#include "display/errors.h"
 #include "music/music.h"
 #include "scenes/picture_drop.h"
 #include "scenes/sunrise.h"
@@ -24,14 +25,6 @@ namespace {
 constexpr char window_title[] = "morvane v1.00";
 constexpr int icon_group = 157;
 constexpr DWORD precalc_wait_sleep_ms = 15;
-
-// A guarded step runs only while the show goes on; a true result stops it.
-// A step that returns false never clears a stop that something else (the
-// closed window) asked for meanwhile.
-template <class Step>
-void guarded(Step step) {
-    if (!abort_flag && step()) abort_flag = true;
-}
 
 bool wait_for_precalc() {
     for (;;) {
@@ -61,8 +54,11 @@ void run_scene_chain() {
     guarded(drop_in_scene);
     guarded(do_title);
     guarded(wait_for_precalc);
-    // Keys pressed meanwhile still reach the window procedure.
+    // Keys pressed meanwhile still reach the window procedure; an Escape
+    // among them was pressed before the zoomer began, and ends the show as
+    // it would have in the wait.
     drain_messages();
+    if (escape_flag) abort_flag = true;
     // An Escape from before does not end the zoomer, and the one that ended
     // the zoomer does not cut the ending short.
     escape_flag = false;
@@ -81,6 +77,12 @@ void shut_down(HINSTANCE instance) {
 }
 
 }  // namespace
+
+// A step that returns false never clears a stop that something else (the
+// closed window) asked for meanwhile.
+void guarded(bool (*step)()) {
+    if (!abort_flag && step()) abort_flag = true;
+}
 
 bool poll_messages() {
     MSG msg;
@@ -152,5 +154,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
     run_scene_chain();
     shut_down(instance);
-    return 0;
+    return failure_reported ? 1 : 0;
 }

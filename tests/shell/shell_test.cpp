@@ -87,6 +87,28 @@ TEST_F(Shell, PollTakesOneMessageAtATime) {
     EXPECT_DOUBLE_EQ(depth_speed, 0.2);
 }
 
+TEST_F(Shell, GuardedStepsOnlyEverStopTheShow) {
+    test::open_window();
+    static int runs;
+    runs = 0;
+    guarded([] { return ++runs, false; });
+    EXPECT_FALSE(abort_flag);
+    // The window is closed while the step runs; the step itself goes on to
+    // its end and reports no failure.
+    guarded([] {
+        ++runs;
+        PostMessageA(main_window, WM_CLOSE, 0, 0);
+        poll_messages();
+        return false;
+    });
+    EXPECT_TRUE(abort_flag) << "the step's false result kept the stop";
+    guarded([] { return ++runs, false; });
+    EXPECT_EQ(runs, 2) << "no step runs once the show is stopped";
+    abort_flag = false;
+    guarded([] { return ++runs, true; });
+    EXPECT_TRUE(abort_flag);
+}
+
 // A whole run of the program on the headless platform, with a short song
 // so that the scenes paced on its orders come quickly.
 class Run : public test::Fresh {
@@ -169,6 +191,19 @@ TEST_F(Run, EscapeInTheZoomerStillShowsTheEnding) {
     EXPECT_LT(headless::now_ms(), 64000);
 }
 
+// Keys pressed faster than the title takes them are still queued when it
+// ends; an Escape among them was pressed before the zoomer and ends the show.
+TEST_F(Run, EscapeStillQueuedWhenTheTitleEndsEndsTheShow) {
+    precalc_finished_already();
+    short_song(2000);  // the title ends at 20 s
+    for (int i = 0; i < 300; ++i) headless::script_key(19500, VK_UP);
+    headless::script_key(19500, VK_ESCAPE);
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(abort_flag);
+    EXPECT_LT(headless::now_ms(), 21000) << "no zoomer, no ending";
+    EXPECT_NEAR(depth_speed, 30.0, 1e-9) << "every key before it was taken";
+}
+
 TEST_F(Run, EscapeOrCloseInTheTitleEndsTheShow) {
     for (bool close : {false, true}) {
         SCOPED_TRACE(close ? "close" : "escape");
@@ -191,7 +226,7 @@ TEST_F(Run, EscapeOrCloseInTheTitleEndsTheShow) {
 TEST_F(Run, FailedDisplaySkipsTheShowButShutsDown) {
     precalc_finished_already();
     headless::fail_call(headless::Call::SetDisplayMode, 1, DDERR_INVALIDMODE);
-    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(run(), 1) << "a failure";
     EXPECT_TRUE(abort_flag);
     ASSERT_EQ(boxes().size(), 2u);
     EXPECT_EQ(boxes()[0].caption, "DX-Error");
