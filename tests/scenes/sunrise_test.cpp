@@ -76,9 +76,8 @@ TEST_F(Sunrise, SetUpFillsSunAndCollectsTheLetteringInRowOrder) {
     widen_555(sunrise.data(), sun_width * sun_height);
     EXPECT_EQ(first_difference(surface_pixels(sun, sun_width, sun_height), sunrise), -1);
 
-    // Our own lettering, "Presents" in script: its anti-aliased strokes yield
-    // fewer particles than the table holds.
-    EXPECT_EQ(bar_particle_count, 1908);
+    // "Presents" in script: the lettering is drawn for exactly 2991 particles.
+    EXPECT_EQ(bar_particle_count, 2991);
     for (int i = 0; i < bar_particle_count; ++i) {
         const BarParticle& p = bar_particles[i];
         ASSERT_TRUE(p.home_x >= 228 && p.home_x <= 411 && p.row >= 0 && p.row < 47) << i;
