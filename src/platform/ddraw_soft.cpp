@@ -10,6 +10,7 @@
 
 #include "platform/backend.h"
 #include "platform/ddraw_soft.h"
+#include "platform/stretch.h"
 
 const GUID IID_IDirectDraw = {0x6C14DB80, 0xA733, 0x11CE, {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
 const GUID IID_IDirectDraw2 = {0xB3A6F3E0, 0x2B43, 0x11CF, {0xA2, 0xDE, 0x00, 0xAA, 0x00, 0xB9, 0x33, 0x56}};
@@ -184,6 +185,8 @@ private:
     std::vector<Span> spans_;
     std::vector<int> row_first_span_;
     bool spans_valid_ = false;
+    // The columns of the last stretch onto this surface.
+    platform::StretchColumns stretch_columns_;
 };
 
 class SoftDirectDraw final : public IDirectDraw, public IDirectDraw2 {
@@ -345,22 +348,9 @@ void SoftSurface::copy(SoftSurface& source, const RECT& from, int x, int y, bool
 }
 
 void SoftSurface::stretch(SoftSurface& source, const RECT& from, const RECT& to) {
-    int source_width = from.right - from.left, source_height = from.bottom - from.top;
-    int width = to.right - to.left, height = to.bottom - to.top;
-    std::vector<int> columns(width);
-    for (int x = 0; x < width; ++x) columns[x] = from.left + static_cast<int>(int64_t{x} * source_width / width);
-    int previous = -1;
-    for (int y = 0; y < height; ++y) {
-        int sy = from.top + static_cast<int>(int64_t{y} * source_height / height);
-        uint16_t* out = pixel_row(to.top + y) + to.left;
-        if (sy == previous) {
-            std::memcpy(out, pixel_row(to.top + y - 1) + to.left, width * 2);
-            continue;
-        }
-        const uint16_t* in = source.pixel_row(sy);
-        for (int x = 0; x < width; ++x) out[x] = in[columns[x]];
-        previous = sy;
-    }
+    platform::stretch_pixels(source.pixel_row(from.top) + from.left, source.pitch_ / 2, from.right - from.left,
+                             from.bottom - from.top, pixel_row(to.top) + to.left, pitch_ / 2, to.right - to.left,
+                             to.bottom - to.top, stretch_columns_);
 }
 
 HRESULT SoftSurface::Blt(LPRECT dest_rect, LPDIRECTDRAWSURFACE source_surface, LPRECT source_rect,
