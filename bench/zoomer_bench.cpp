@@ -27,6 +27,8 @@ void open_zoomer() {
     restart_precalc();
     while (!precalc_step(precalc_state)) {
     }
+    // Rows packed, as the program has them on the display it runs on.
+    headless::set_pitch_padding(0);
     WNDCLASSA window_class{};
     window_class.lpfnWndProc = window_procedure;
     window_class.lpszClassName = "bench";

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "platform/backend.h"
@@ -26,6 +27,20 @@ constexpr int display_height = 480;
 constexpr int display_bits = 16;
 // Padding bytes are filled with this so that a write past a row's pixels shows.
 constexpr unsigned char pitch_canary = 0xA5;
+
+// Surface memory starts on a cache line, so that the wide stores of blits
+// that start a row do not straddle two lines.
+template <class T>
+struct LineAligned {
+    using value_type = T;
+    static constexpr std::align_val_t line{64};
+    LineAligned() = default;
+    template <class U>
+    LineAligned(const LineAligned<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), line)); }
+    void deallocate(T* p, size_t n) { ::operator delete(p, n * sizeof(T), line); }
+    bool operator==(const LineAligned&) const = default;
+};
 
 bool same_guid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
 
@@ -173,7 +188,7 @@ private:
     int width_, height_, pitch_;
     DWORD caps_;
     bool is565_;
-    std::vector<unsigned char> memory_;
+    std::vector<unsigned char, LineAligned<unsigned char>> memory_;
     ULONG refs_ = 1;
     bool lost_ = false;
     bool locked_ = false;
@@ -339,10 +354,15 @@ void SoftSurface::copy(SoftSurface& source, const RECT& from, int x, int y, bool
     for (int r = from.top; r < from.bottom; ++r) {
         uint16_t* to = pixel_row(y + r - from.top) + x - from.left;
         const uint16_t* src = source.pixel_row(r);
-        for (int i = source.row_first_span_[r]; i < source.row_first_span_[r + 1]; ++i) {
-            int left = std::max<int>(spans[i].left, from.left);
-            int right = std::min<int>(spans[i].right, from.right);
-            if (left < right) std::memmove(to + left, src + left, (right - left) * 2);
+        // A row's spans lie left to right; a glyph of a strip of glyphs
+        // needs only the few inside its rectangle.
+        const Span* span = spans.data() + source.row_first_span_[r];
+        const Span* end = spans.data() + source.row_first_span_[r + 1];
+        span = std::partition_point(span, end, [&](const Span& s) { return s.right <= from.left; });
+        for (; span != end && span->left < from.right; ++span) {
+            int left = std::max<int>(span->left, from.left);
+            int right = std::min<int>(span->right, from.right);
+            std::memmove(to + left, src + left, (right - left) * 2);
         }
     }
 }

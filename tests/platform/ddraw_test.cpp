@@ -182,6 +182,30 @@ TEST_F(SoftDirectDraw, BltFastCopiesWithOrWithoutTheKeyAndRefusesOverhangs) {
     EXPECT_EQ(back_surface->BltFast(636, 478, glyphs, nullptr, DDBLTFAST_WAIT), DD_OK) << "flush with the corner";
 }
 
+// Rectangles that cut through runs of opaque pixels, begin or end inside
+// them, or hold none, as the counter's glyphs cut a strip of glyphs.
+TEST_F(SoftDirectDraw, KeyedCopyOfAnyRectangleLeavesOutExactlyTheKeyPixels) {
+    constexpr uint16_t key_pixel = 0xF81F, untouched = 0x7777;
+    LPDIRECTDRAWSURFACE strip = surface(37, 5);
+    auto strip_pixel = [](int x, int y) { return (x * 5 + y * 3) % 7 < 3 ? key_pixel : uint16_t(0x0100 + y * 37 + x); };
+    fill(strip, strip_pixel);
+    DDCOLORKEY key{key_pixel, key_pixel};
+    strip->SetColorKey(DDCKEY_SRCBLT, &key);
+    const RECT rects[] = {{0, 0, 37, 5}, {1, 1, 2, 2}, {3, 0, 11, 5}, {30, 2, 37, 4}, {8, 4, 16, 5}, {5, 0, 6, 5}};
+    for (RECT r : rects) {
+        fill(back_surface, [](int, int) { return untouched; });
+        ASSERT_EQ(back_surface->BltFast(100, 200, strip, &r, DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT), DD_OK);
+        auto screen = pixels(back_surface, 640, 480);
+        for (int y = 195; y < 210; ++y)
+            for (int x = 95; x < 145; ++x) {
+                int sx = x - 100 + r.left, sy = y - 200 + r.top;
+                bool inside = sx >= r.left && sx < r.right && sy >= r.top && sy < r.bottom;
+                uint16_t expected = inside && strip_pixel(sx, sy) != key_pixel ? strip_pixel(sx, sy) : untouched;
+                ASSERT_EQ(screen[y * 640 + x], expected) << "rectangle " << r.left << "," << r.top << " pixel " << x << "," << y;
+            }
+    }
+}
+
 TEST_F(SoftDirectDraw, KeyedCopyFollowsNewPixelsAfterALock) {
     LPDIRECTDRAWSURFACE overlay = surface(640, 480);
     fill(overlay, [](int, int) { return 0xF81F; });
