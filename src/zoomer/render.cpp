@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "zoomer/precalc.h"
 
@@ -33,56 +34,67 @@ void plain(uint16_t* pixels, int pitch, const uint16_t* palette, int16_t depth_o
 // misses the first-level cache and its address translation. The strips
 // therefore first work out the ring image offsets of a few rows, then read
 // the ring image in narrow blocks down those rows, where neighbouring pixels
-// share the cache lines they need, and last turn the counts into colours.
+// share the cache lines they need.
 constexpr int strip_rows = 8;
-constexpr int block_columns = 8;
-constexpr int chunk = 32;                                             // pixels of one AVX-512 register
-constexpr int padded_width = (frame_width + chunk - 1) / chunk * chunk;  // room for whole chunks
-static_assert(frame_height % strip_rows == 0);
+constexpr int block_columns = 4;
+constexpr int chunk = 32;                                                // pixels of one AVX-512 register
+constexpr int padded_width = (frame_width + chunk - 1) / chunk * chunk;  // room for whole registers
+static_assert(frame_height % strip_rows == 0 && frame_width % block_columns == 0);
 
+// The columns past the frame's width, there for whole registers, keep offset
+// 0 and count 0: harmless reads.
 struct Strip {
-    alignas(64) uint32_t offsets[strip_rows][padded_width];
-    alignas(64) uint8_t counts[strip_rows][padded_width];
+    alignas(64) uint32_t offsets[strip_rows][padded_width] = {};
+    alignas(64) uint8_t counts[strip_rows][padded_width] = {};
 };
 
-// Columns past the frame's width look up angle 0 and depth 0 moved by the
-// offsets: harmless reads inside the ring image.
-inline __attribute__((always_inline)) void ring_offsets(const uint16_t* angles, const uint16_t* depths,
-                                                        uint16_t angle_shift, uint16_t depth_shift,
-                                                        uint32_t* offsets) {
-    for (int col = 0; col < padded_width; ++col) {
-        uint16_t angle = col < frame_width ? angles[col] : 0, depth = col < frame_width ? depths[col] : 0;
-        unsigned a = static_cast<uint16_t>(angle + angle_shift) % ring_samples;
-        unsigned d = std::min<unsigned>(static_cast<uint16_t>(depth + depth_shift), last_ring);
-        offsets[col] = a * ring_count + d;
+// The offsets of the strip's rows from row r0 on.
+inline __attribute__((always_inline)) void ring_offsets(Strip& strip, int r0, int16_t depth_offset,
+                                                        int16_t angle_offset) {
+    const uint16_t angle_shift = static_cast<uint16_t>(angle_offset);
+    const uint16_t depth_shift = static_cast<uint16_t>(depth_offset);
+    for (int s = 0; s < strip_rows; ++s) {
+        const uint16_t* angles = angle_table + (r0 + s) * frame_width;
+        const uint16_t* depths = depth_table + (r0 + s) * frame_width;
+        for (int col = 0; col < frame_width; ++col) {
+            unsigned a = static_cast<uint16_t>(angles[col] + angle_shift) % ring_samples;
+            unsigned d = std::min<unsigned>(static_cast<uint16_t>(depths[col] + depth_shift), last_ring);
+            strip.offsets[s][col] = a * ring_count + d;
+        }
     }
 }
 
 // Plain loads: gathers are slower than scalar loads on processors that guard
-// them against data sampling, so this is kept out of the vector versions.
+// them against data sampling, so this stays out of the vector versions. Each
+// 64-bit load brings two offsets and eight counts leave in one 64-bit store:
+// the load and store ports, not the arithmetic, are what this loop waits for.
+constexpr int packed_counts = 8;
+static_assert(padded_width >= (frame_width + packed_counts - 1) / packed_counts * packed_counts);
+
 __attribute__((noinline)) void read_counts(Strip& strip) {
-    for (int c0 = 0; c0 < frame_width; c0 += block_columns)
-        for (int s = 0; s < strip_rows; ++s)
-            for (int col = c0; col < c0 + block_columns; ++col) strip.counts[s][col] = ring_image[strip.offsets[s][col]];
+    for (int c0 = 0; c0 < frame_width; c0 += packed_counts)
+        for (int s = 0; s < strip_rows; ++s) {
+            uint64_t counts = 0;
+            for (int i = 0; i < packed_counts; i += 2) {
+                uint64_t two;
+                std::memcpy(&two, &strip.offsets[s][c0 + i], sizeof two);
+                counts |= uint64_t{ring_image[static_cast<uint32_t>(two)]} << (8 * i);
+                counts |= uint64_t{ring_image[two >> 32]} << (8 * i + 8);
+            }
+            std::memcpy(&strip.counts[s][c0], &counts, sizeof counts);
+        }
 }
 
-// The ring image offsets of the strip's rows from row r0 on.
-inline __attribute__((always_inline)) void strip_offsets(Strip& strip, int r0, int16_t depth_offset,
-                                                         int16_t angle_offset) {
-    for (int s = 0; s < strip_rows; ++s)
-        ring_offsets(angle_table + (r0 + s) * frame_width, depth_table + (r0 + s) * frame_width,
-                     static_cast<uint16_t>(angle_offset), static_cast<uint16_t>(depth_offset), strip.offsets[s]);
-}
-
+// Without registers to hold the palette, the colour is read with the count.
 void plain_strips(uint16_t* pixels, int pitch, const uint16_t* palette, int16_t depth_offset, int16_t angle_offset) {
     Strip strip;
     for (int r0 = 0; r0 < frame_height; r0 += strip_rows) {
-        strip_offsets(strip, r0, depth_offset, angle_offset);
-        read_counts(strip);
-        for (int s = 0; s < strip_rows; ++s) {
-            uint16_t* out = pixels + (r0 + s) * pitch;
-            for (int col = 0; col < frame_width; ++col) out[col] = palette[strip.counts[s][col]];
-        }
+        ring_offsets(strip, r0, depth_offset, angle_offset);
+        for (int c0 = 0; c0 < frame_width; c0 += block_columns)
+            for (int s = 0; s < strip_rows; ++s) {
+                uint16_t* out = pixels + (r0 + s) * pitch;
+                for (int col = c0; col < c0 + block_columns; ++col) out[col] = palette[ring_image[strip.offsets[s][col]]];
+            }
     }
 }
 
@@ -111,7 +123,7 @@ __attribute__((target("avx512bw"))) void avx512_strips(uint16_t* pixels, int pit
     for (int i = 0; i < 8; ++i) p.part[i] = _mm512_loadu_si512(palette + i * chunk);
     Strip strip;
     for (int r0 = 0; r0 < frame_height; r0 += strip_rows) {
-        strip_offsets(strip, r0, depth_offset, angle_offset);
+        ring_offsets(strip, r0, depth_offset, angle_offset);
         read_counts(strip);
         for (int s = 0; s < strip_rows; ++s) {
             uint16_t* out = pixels + (r0 + s) * pitch;
