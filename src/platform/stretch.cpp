@@ -110,6 +110,7 @@ __attribute__((target("avx512bw"))) void avx512_row(const StretchColumns& plan, 
 }
 
 std::vector<StretchVersion> supported_versions() {
+    __builtin_cpu_init();
     std::vector<StretchVersion> versions;
     if (__builtin_cpu_supports("avx512bw")) versions.push_back({"avx512bw", avx512_row});
     if (__builtin_cpu_supports("avx2")) versions.push_back({"avx2", avx2_row});
