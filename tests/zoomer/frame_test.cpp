@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "display/errors.h"
+#include "platform/stretch.h"
 #include "support.h"
 #include "zoomer/frame.h"
-#include "platform/stretch.h"
 #include "zoomer/precalc.h"
 #include "zoomer/render.h"
 #include "zoomer/visuals.h"
@@ -168,9 +168,9 @@ TEST_F(FrameVersions, AllDrawThePlainFrame) {
                     Shown s = show(look_up, stretch);
                     std::string where = std::string(look_up.name) + " and " + stretch.name + ", " +
                                         (is565 ? "5-6-5" : "1-5-5-5") + ", offsets " + std::to_string(v.depth) +
-                                        "," + std::to_string(v.angle) + ", pixel ";
-                    EXPECT_EQ(first_difference(s.fractal, plain.fractal, pitch), "") << where;
-                    EXPECT_EQ(first_difference(s.screen, plain.screen, 640), "") << where;
+                                        "," + std::to_string(v.angle);
+                    EXPECT_EQ(first_difference(s.fractal, plain.fractal, pitch), "") << "fractal, " << where;
+                    EXPECT_EQ(first_difference(s.screen, plain.screen, 640), "") << "screen, " << where;
                 }
         }
     }
