@@ -2,7 +2,9 @@
 // stretch, overlay, counter) against a plain copy of one 640×480 16-bit
 // frame. The frame as first written, with the plain look-up and a stretch
 // that works out every pixel's column on each call, runs beside it so that
-// both are measured on the same machine in the same run.
+// both are measured on the same machine in the same run. On a shared
+// machine, run with --benchmark_repetitions=15
+// --benchmark_enable_random_interleaving=true and compare medians.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -78,15 +80,16 @@ void first_frame() {
 
 void whole_frame(benchmark::State& state) {
     open_zoomer();
-    for (auto _ : state) {
-        if (state.range(0) == 0) {
-            if (zoomer_frame()) state.SkipWithError("frame failed");
-        } else {
-            first_frame();
-        }
-    }
+    for (auto _ : state)
+        if (zoomer_frame()) state.SkipWithError("frame failed");
 }
-BENCHMARK(whole_frame)->ArgName("first_written")->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(whole_frame)->Unit(benchmark::kMicrosecond);
+
+void whole_frame_as_first_written(benchmark::State& state) {
+    open_zoomer();
+    for (auto _ : state) first_frame();
+}
+BENCHMARK(whole_frame_as_first_written)->Unit(benchmark::kMicrosecond);
 
 void plain_frame_copy(benchmark::State& state) {
     std::vector<uint16_t> from(640 * 480, 0x1234), to(640 * 480);
@@ -137,16 +140,16 @@ void stretch(benchmark::State& state) {
 }
 BENCHMARK(stretch)->DenseRange(0, int(platform::stretch_versions().size()))->Unit(benchmark::kMicrosecond);
 
-// The rest of the display device's share of a frame.
-void overlay_and_counter(benchmark::State& state) {
+void overlay(benchmark::State& state) {
     open_zoomer();
-    for (auto _ : state) {
-        if (state.range(0) == 0)
-            back_surface->BltFast(0, 0, himem, nullptr, DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT);
-        else
-            draw_zoom_counter(back_surface, 123456789);
-    }
+    for (auto _ : state) back_surface->BltFast(0, 0, himem, nullptr, DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT);
 }
-BENCHMARK(overlay_and_counter)->ArgName("counter")->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(overlay)->Unit(benchmark::kMicrosecond);
+
+void counter(benchmark::State& state) {
+    open_zoomer();
+    for (auto _ : state) draw_zoom_counter(back_surface, 123456789);
+}
+BENCHMARK(counter)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
