@@ -1,10 +1,12 @@
 #include "zoomer/precalc.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "shell/shell.h"
 
 uint8_t ring_image[ring_samples * ring_count];
+alignas(64) uint8_t ring_tiles[ring_samples * ring_count];
 uint16_t depth_table[frame_height * frame_width];
 uint16_t angle_table[frame_height * frame_width];
 PrecalcState precalc_state = {0, 0};
@@ -160,6 +162,7 @@ bool precalc_step(PrecalcState& state) {
         return false;
     }
     if (state.index >= frame_height) {
+        tile_ring_image();
         state.phase = -1;
         return false;
     }
@@ -177,6 +180,12 @@ DWORD WINAPI precalc_thread(LPVOID) {
     }
     precalc_done.store(true, std::memory_order_release);
     return 0;
+}
+
+void tile_ring_image() {
+    for (uint32_t a = 0; a < ring_samples; ++a)
+        for (uint32_t k = 0; k < ring_count; k += tile_rings)
+            std::memcpy(ring_tiles + ring_tile_offset(a, k), ring_image + a * ring_count + k, tile_rings);
 }
 
 void restart_precalc() {

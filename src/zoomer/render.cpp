@@ -32,10 +32,11 @@ void plain(uint16_t* pixels, int pitch, const uint16_t* palette, int16_t depth_o
 // and of the first-level cache's set stride: the samples of all directions
 // at one depth share a cache set, and each direction is a page of its own.
 // Read in rows, pixel after pixel, three look-ups in four miss that cache
-// and its address translation. The strips therefore first work out the ring
-// image offsets of a few rows, then read the ring image in narrow blocks
-// down those rows, where neighbouring pixels share lines and pages (one
-// look-up in three misses), and last turn the counts into colours.
+// and its address translation. The strips therefore read the tiled copy, in
+// which 16 neighbouring directions of 4 neighbouring rings share a line:
+// they first work out the offsets of a few rows, then read the samples in
+// narrow blocks down those rows, where neighbouring pixels share lines and
+// pages, and last turn the counts into colours.
 constexpr int strip_rows = 8;
 constexpr int block_columns = 4;
 constexpr int chunk = 32;                                                // pixels of one AVX-512 register
@@ -60,7 +61,7 @@ inline __attribute__((always_inline)) void ring_offsets(Strip& strip, int r0, in
         for (int col = 0; col < frame_width; ++col) {
             unsigned a = static_cast<uint16_t>(angles[col] + angle_shift) % ring_samples;
             unsigned d = std::min<unsigned>(static_cast<uint16_t>(depths[col] + depth_shift), last_ring);
-            strip.offsets[s][col] = a * ring_count + d;
+            strip.offsets[s][col] = ring_tile_offset(a, d);
         }
     }
 }
@@ -80,8 +81,8 @@ __attribute__((noinline)) void read_counts(Strip& strip) {
             for (int i = 0; i < packed_counts; i += 2) {
                 uint64_t two;
                 std::memcpy(&two, &strip.offsets[s][c0 + i], sizeof two);
-                counts |= uint64_t{ring_image[static_cast<uint32_t>(two)]} << (8 * i);
-                counts |= uint64_t{ring_image[two >> 32]} << (8 * i + 8);
+                counts |= uint64_t{ring_tiles[static_cast<uint32_t>(two)]} << (8 * i);
+                counts |= uint64_t{ring_tiles[two >> 32]} << (8 * i + 8);
             }
             std::memcpy(&strip.counts[s][c0], &counts, sizeof counts);
         }
@@ -95,7 +96,7 @@ void plain_strips(uint16_t* pixels, int pitch, const uint16_t* palette, int16_t 
         for (int c0 = 0; c0 < frame_width; c0 += block_columns)
             for (int s = 0; s < strip_rows; ++s) {
                 uint16_t* out = pixels + (r0 + s) * pitch;
-                for (int col = c0; col < c0 + block_columns; ++col) out[col] = palette[ring_image[strip.offsets[s][col]]];
+                for (int col = c0; col < c0 + block_columns; ++col) out[col] = palette[ring_tiles[strip.offsets[s][col]]];
             }
     }
 }

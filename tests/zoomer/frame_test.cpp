@@ -26,6 +26,7 @@ void make_fixture_tables() {
     }
     for (int a = 0; a < ring_samples; ++a)
         for (int d = 0; d < ring_count; ++d) ring_image[a * ring_count + d] = fixture_sample(a, d);
+    tile_ring_image();
 }
 
 class Frame : public test::Fresh {

@@ -84,6 +84,7 @@ TEST_F(Tables, RingsAgreeWithTheOnePointDefinition) {
             int expected = escape_count(std::cos(theta) * radius + zoom_centre_x,
                                         std::sin(theta) * radius + zoom_centre_y) & 0xFF;
             ASSERT_EQ(sample(a, ring), expected) << "ring " << ring << " angle " << a;
+            ASSERT_EQ(ring_tiles[ring_tile_offset(a, ring)], expected) << "the zoomer's tiled copy, ring " << ring;
         }
     }
 }
@@ -131,6 +132,7 @@ TEST_F(PrecalcThread, FinishedTablesAreVisibleOnceDoneIsSeen) {
     EXPECT_EQ(precalc_state.phase, -1);
     EXPECT_EQ(depth_table[120 * frame_width + 150], 1374);
     EXPECT_EQ(ring_image[512 * ring_count + 4000], 205);
+    EXPECT_EQ(ring_tiles[ring_tile_offset(512, 4000)], 205) << "the tiled copy is published with the tables";
 }
 
 }  // namespace
