@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "shell/shell.h"
 
@@ -37,15 +38,8 @@ constexpr int running_check_interval = 4;
 typedef double doubles __attribute__((vector_size(lanes * sizeof(double))));
 typedef int64_t integers __attribute__((vector_size(lanes * sizeof(int64_t))));
 
-}  // namespace
-
-// One version for each vector width the processor may have, chosen when the
-// program loads; ThreadSanitizer cannot run that choice, so its builds keep
-// the plain version.
-#ifndef __SANITIZE_THREAD__
-__attribute__((target_clones("avx512f", "avx2", "default")))
-#endif
-void escape_counts(const double* cx, const double* cy, int* counts) {
+// The kernel, compiled once for each vector width the processor may have.
+inline __attribute__((always_inline)) void escape_kernel(const double* cx, const double* cy, int* counts) {
     doubles x[vectors] = {}, y[vectors] = {}, px[vectors], py[vectors];
     integers count[vectors] = {}, active[vectors];
     for (int v = 0; v < vectors; ++v) {
@@ -72,6 +66,36 @@ void escape_counts(const double* cx, const double* cy, int* counts) {
     }
     for (int v = 0; v < vectors; ++v)
         for (int l = 0; l < lanes; ++l) counts[v * lanes + l] = static_cast<int>(count[v][l]);
+}
+
+__attribute__((target("avx512f"))) void escape_counts_avx512(const double* cx, const double* cy, int* counts) {
+    escape_kernel(cx, cy, counts);
+}
+__attribute__((target("avx2"))) void escape_counts_avx2(const double* cx, const double* cy, int* counts) {
+    escape_kernel(cx, cy, counts);
+}
+void escape_counts_plain(const double* cx, const double* cy, int* counts) { escape_kernel(cx, cy, counts); }
+
+std::vector<EscapeVersion> supported_escape_versions() {
+    __builtin_cpu_init();
+    std::vector<EscapeVersion> versions;
+    if (__builtin_cpu_supports("avx512f")) versions.push_back({"avx512f", escape_counts_avx512});
+    if (__builtin_cpu_supports("avx2")) versions.push_back({"avx2", escape_counts_avx2});
+    versions.push_back({"plain", escape_counts_plain});
+    return versions;
+}
+
+}  // namespace
+
+const std::vector<EscapeVersion>& escape_versions() {
+    static const std::vector<EscapeVersion> versions = supported_escape_versions();
+    return versions;
+}
+
+void escape_counts(const double* cx, const double* cy, int* counts) {
+    // Chosen once, by the processor, when the first batch is counted.
+    static const EscapeCounts fastest = escape_versions().front().count;
+    fastest(cx, cy, counts);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 constexpr int ring_count = 4096;
 constexpr int ring_samples = 1024;
@@ -48,6 +49,14 @@ int escape_count(double cx, double cy);
 // escape_count gives it.
 constexpr int escape_batch = 32;
 void escape_counts(const double* cx, const double* cy, int* counts);
+// The versions of escape_counts this processor runs, the widest vectors
+// first and the plain one last; escape_counts uses the first.
+using EscapeCounts = void (*)(const double* cx, const double* cy, int* counts);
+struct EscapeVersion {
+    const char* name;
+    EscapeCounts count;
+};
+const std::vector<EscapeVersion>& escape_versions();
 // The points of escape_batch samples of the ring of `radius` from angle
 // number `first` on; valid once the first step has run.
 void ring_points(double radius, int first, double* cx, double* cy);

@@ -89,6 +89,27 @@ TEST_F(Tables, RingsAgreeWithTheOnePointDefinition) {
     }
 }
 
+TEST_F(Tables, EveryKernelVersionCountsWholeRingsLikeTheOnePointLoop) {
+    const int rings[] = {0, 150, 900, 1800, 2600, 3300, 4095};
+    for (const EscapeVersion& version : escape_versions()) {
+        SCOPED_TRACE(version.name);
+        double radius = 2.0;
+        int k = 0;
+        for (int ring : rings) {
+            for (; k < ring; ++k) radius *= 0.99;
+            for (int first = 0; first < ring_samples; first += escape_batch) {
+                double cx[escape_batch], cy[escape_batch];
+                int counts[escape_batch];
+                ring_points(radius, first, cx, cy);
+                version.count(cx, cy, counts);
+                for (int i = 0; i < escape_batch; ++i)
+                    ASSERT_EQ(counts[i], escape_count(cx[i], cy[i])) << "ring " << ring << " angle " << first + i;
+            }
+        }
+    }
+    EXPECT_STREQ(escape_versions().back().name, "plain");
+}
+
 // The thread, started as the shell starts it.
 class PrecalcThread : public test::Fresh {
 protected:
