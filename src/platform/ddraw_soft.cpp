@@ -350,8 +350,7 @@ using Pixels16 = uint16_t __attribute__((vector_size(32)));
 // the row's opaque runs. A row whose width is no multiple of sixteen ends
 // with sixteen pixels that overlap the ones before; they are blended from the
 // target as it was, before any store, so the load never waits on a store.
-__attribute__((target_clones("avx2", "default")))
-void blend_row(uint16_t* to, const uint16_t* from, int count, uint16_t key) {
+inline __attribute__((always_inline)) void blend_pixels(uint16_t* to, const uint16_t* from, int count, uint16_t key) {
     if (count < 16) {
         for (int i = 0; i < count; ++i)
             if (from[i] != key) to[i] = from[i];
@@ -371,6 +370,20 @@ void blend_row(uint16_t* to, const uint16_t* from, int count, uint16_t key) {
         std::memcpy(to + i, &out, sizeof out);
     }
     std::memcpy(to + tail, &last, sizeof last);
+}
+
+__attribute__((target("avx2"))) void blend_row_avx2(uint16_t* to, const uint16_t* from, int count, uint16_t key) {
+    blend_pixels(to, from, count, key);
+}
+void blend_row_plain(uint16_t* to, const uint16_t* from, int count, uint16_t key) {
+    blend_pixels(to, from, count, key);
+}
+
+// Chosen once by the processor (a choice made by the loader would not run
+// under ThreadSanitizer).
+void blend_row(uint16_t* to, const uint16_t* from, int count, uint16_t key) {
+    static const auto version = __builtin_cpu_supports("avx2") ? blend_row_avx2 : blend_row_plain;
+    version(to, from, count, key);
 }
 
 // Up to this width a keyed copy blends whole rows instead of walking the runs.
