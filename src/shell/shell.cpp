@@ -45,23 +45,31 @@ void drain_messages() {
     }
 }
 
+// Each step names itself to a debugger as it starts (a recording shows the
+// name in its progress).
 void run_scene_chain() {
+    OutputDebugStringA("set-up\n");
     guarded([] { return InitDirectDraw(main_window) != 0; });
     guarded(visual_load);
     // The soundtrack starts once the sunrise is set up, just before it shows;
     // every order the scenes wait for counts from here.
     guarded(music_start);
+    OutputDebugStringA("fractal wait\n");
     guarded(wait_for_precalc);
     // Keys pressed meanwhile still reach the window procedure.
     drain_messages();
     // An Escape from before does not end the zoomer, and the one that ended
     // the zoomer does not cut the ending short.
     escape_flag = false;
-    if (!abort_flag) zoomer_loop();
+    if (!abort_flag) {
+        OutputDebugStringA("zoomer\n");
+        zoomer_loop();
+    }
     escape_flag = false;
 }
 
 void shut_down(HINSTANCE instance) {
+    OutputDebugStringA("shutdown\n");
     music_stop();
     ShowCursor(TRUE);
     cursor_managed = false;

@@ -1,0 +1,374 @@
+#include "platform/recorder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#if LIBAVCODEC_VERSION_MAJOR < 59 || (LIBAVCODEC_VERSION_MAJOR == 59 && LIBAVCODEC_VERSION_MINOR < 24)
+#error The recorder needs FFmpeg 5.1 or later (libavcodec 59.24+), for AVChannelLayout.
+#endif
+
+namespace platform {
+
+namespace {
+
+constexpr int channels = 2;
+constexpr int pixels_per_frame = Recorder::width * Recorder::height;
+constexpr int h264_quality = 20;  // x264's constant rate factor
+constexpr const char* h264_preset = "veryfast";
+constexpr const char* lossless_preset = "ultrafast";
+constexpr int key_frame_interval = 2 * Recorder::frame_rate;  // a place to seek to every 2 s
+constexpr int64_t aac_bit_rate = 192'000;
+
+// The codecs a file's extension stands for.
+struct Kind {
+    const char* extension;
+    const char* video_encoder;
+    AVPixelFormat pixels;
+    AVCodecID sound_codec;
+    AVSampleFormat samples;
+};
+// 0RGB32 is B, G, R, 0 in memory on a little-endian machine: our own
+// widening of the 16-bit pixels fills it directly, and the lossless H.264
+// encoder takes it as it is, without a colour change. Lossless H.264 rather
+// than an intra-only codec: frames that repeat, or barely move, cost
+// almost nothing.
+const Kind kinds[] = {
+    {".mp4", "libx264", AV_PIX_FMT_YUV420P, AV_CODEC_ID_AAC, AV_SAMPLE_FMT_FLTP},
+    {".mkv", "libx264rgb", AV_PIX_FMT_0RGB32, AV_CODEC_ID_FLAC, AV_SAMPLE_FMT_S16},
+};
+
+const Kind* kind_of(const std::string& path) {
+    for (const Kind& kind : kinds) {
+        size_t n = std::strlen(kind.extension);
+        if (path.size() > n && strcasecmp(path.c_str() + path.size() - n, kind.extension) == 0) return &kind;
+    }
+    return nullptr;
+}
+
+std::string av_text(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+// A field of `bits` bits scaled to 0..255 by repeating its top bits, as the
+// PNG pictures do.
+uint8_t widen(unsigned value, int bits) {
+    return static_cast<uint8_t>(bits == 5 ? (value << 3 | value >> 2) : (value << 2 | value >> 4));
+}
+
+struct Widening {
+    uint32_t red[32], green[64], blue[32];  // 0RGB words
+
+    explicit Widening(bool is565) {
+        int green_bits = is565 ? 6 : 5;
+        for (unsigned v = 0; v < 32; ++v) red[v] = uint32_t{widen(v, 5)} << 16, blue[v] = widen(v, 5);
+        for (unsigned v = 0; v < (1u << green_bits); ++v) green[v] = uint32_t{widen(v, green_bits)} << 8;
+    }
+    uint32_t operator()(unsigned p, bool is565) const {
+        return is565 ? red[p >> 11] | green[(p >> 5) & 63] | blue[p & 31]
+                     : red[(p >> 10) & 31] | green[(p >> 5) & 31] | blue[p & 31];
+    }
+};
+const Widening widening_565(true), widening_555(false);
+
+struct Stream {
+    AVStream* stream = nullptr;
+    AVCodecContext* codec = nullptr;
+};
+
+}  // namespace
+
+struct Recorder::Files {
+    const Kind* kind = nullptr;
+    int scale = 1;
+    AVFormatContext* format = nullptr;
+    Stream video, audio;
+    AVFrame* picture = nullptr;
+    AVFrame* samples = nullptr;
+    AVPacket* packet = nullptr;
+    SwsContext* scaler = nullptr;
+    bool header_written = false;
+
+    std::vector<uint16_t> last_pixels;  // the frame given before, to spot repeats
+    std::vector<uint32_t> rgb;          // that frame widened, unscaled
+    int64_t pictures = 0;
+    std::vector<int16_t> pending;  // sound not yet encoded
+    int64_t sound_sent = 0;        // frames of sound encoded so far
+    int sound_chunk = 0;           // frames the sound encoder takes at a time
+    double seconds = 0;
+    std::string failure;  // the first thing that went wrong
+
+    ~Files() {
+        sws_freeContext(scaler);
+        av_packet_free(&packet);
+        av_frame_free(&picture);
+        av_frame_free(&samples);
+        avcodec_free_context(&video.codec);
+        avcodec_free_context(&audio.codec);
+        if (format && format->pb) avio_closep(&format->pb);
+        avformat_free_context(format);
+    }
+
+    bool fail(const std::string& what, int code) {
+        if (failure.empty()) failure = what + (code ? ": " + av_text(code) : "");
+        return false;
+    }
+
+    bool add_video(int width_out, int height_out) {
+        const AVCodec* encoder = avcodec_find_encoder_by_name(kind->video_encoder);
+        if (!encoder) return fail(std::string("no ") + kind->video_encoder + " encoder in this FFmpeg", 0);
+        video.stream = avformat_new_stream(format, nullptr);
+        video.codec = avcodec_alloc_context3(encoder);
+        if (!video.stream || !video.codec) return fail("out of memory", 0);
+        AVCodecContext* c = video.codec;
+        c->width = width_out;
+        c->height = height_out;
+        c->pix_fmt = kind->pixels;
+        c->time_base = AVRational{1, frame_rate};
+        c->framerate = AVRational{frame_rate, 1};
+        c->sample_aspect_ratio = AVRational{1, 1};
+        c->thread_count = 0;  // as many as the encoder likes
+        c->gop_size = key_frame_interval;
+        if (kind->pixels == AV_PIX_FMT_YUV420P) {
+            c->color_range = AVCOL_RANGE_MPEG;
+            c->colorspace = AVCOL_SPC_BT709;
+            c->color_primaries = AVCOL_PRI_BT709;
+            c->color_trc = AVCOL_TRC_BT709;
+            av_opt_set(c->priv_data, "preset", h264_preset, 0);
+            av_opt_set_int(c->priv_data, "crf", h264_quality, 0);
+        } else {
+            av_opt_set(c->priv_data, "preset", lossless_preset, 0);
+            av_opt_set_int(c->priv_data, "qp", 0, 0);  // lossless
+        }
+        return open_codec(video, encoder);
+    }
+
+    bool add_audio() {
+        const AVCodec* encoder = avcodec_find_encoder(kind->sound_codec);
+        if (!encoder) return fail(std::string("no ") + avcodec_get_name(kind->sound_codec) + " encoder", 0);
+        audio.stream = avformat_new_stream(format, nullptr);
+        audio.codec = avcodec_alloc_context3(encoder);
+        if (!audio.stream || !audio.codec) return fail("out of memory", 0);
+        AVCodecContext* c = audio.codec;
+        c->sample_fmt = kind->samples;
+        c->sample_rate = sample_rate;
+        c->time_base = AVRational{1, sample_rate};
+        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+        av_channel_layout_copy(&c->ch_layout, &stereo);
+        if (kind->sound_codec == AV_CODEC_ID_AAC) c->bit_rate = aac_bit_rate;
+        if (!open_codec(audio, encoder)) return false;
+        sound_chunk = c->frame_size > 0 ? c->frame_size : 4096;
+        return true;
+    }
+
+    bool open_codec(Stream& s, const AVCodec* encoder) {
+        if (format->oformat->flags & AVFMT_GLOBALHEADER) s.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (int e = avcodec_open2(s.codec, encoder, nullptr); e < 0)
+            return fail(std::string("cannot start the ") + encoder->name + " encoder", e);
+        s.stream->time_base = s.codec->time_base;
+        if (int e = avcodec_parameters_from_context(s.stream->codecpar, s.codec); e < 0)
+            return fail("stream parameters", e);
+        return true;
+    }
+
+    // Writes every packet the encoder has ready; a null frame drains it.
+    bool send(Stream& s, AVFrame* frame) {
+        if (int e = avcodec_send_frame(s.codec, frame); e < 0) return fail("encoding", e);
+        for (;;) {
+            int e = avcodec_receive_packet(s.codec, packet);
+            if (e == AVERROR(EAGAIN) || e == AVERROR_EOF) return true;
+            if (e < 0) return fail("encoding", e);
+            av_packet_rescale_ts(packet, s.codec->time_base, s.stream->time_base);
+            packet->stream_index = s.stream->index;
+            if (int w = av_interleaved_write_frame(format, packet); w < 0) return fail("writing the file", w);
+        }
+    }
+
+    void widen_frame(const uint16_t* pixels, bool is565) {
+        const Widening& w = is565 ? widening_565 : widening_555;
+        for (int i = 0; i < pixels_per_frame; ++i) rgb[i] = w(pixels[i], is565);
+    }
+
+    // Each pixel becomes a block of scale × scale.
+    void fill_rgb_picture() {
+        for (int y = 0; y < height; ++y) {
+            const uint32_t* from = rgb.data() + y * width;
+            for (int copy = 0; copy < scale; ++copy) {
+                auto* row = reinterpret_cast<uint32_t*>(picture->data[0] + (y * scale + copy) * picture->linesize[0]);
+                if (copy > 0) {
+                    std::memcpy(row, row - picture->linesize[0] / 4, size_t(width) * scale * 4);
+                    continue;
+                }
+                for (int x = 0; x < width; ++x) std::fill_n(row + x * scale, scale, from[x]);
+            }
+        }
+    }
+
+    void fill_yuv_picture() {
+        const uint8_t* source[1] = {reinterpret_cast<const uint8_t*>(rgb.data())};
+        const int source_stride[1] = {width * 4};
+        sws_scale(scaler, source, source_stride, 0, height, picture->data, picture->linesize);
+    }
+
+    // Encodes the sound up to `limit` frames, whole encoder frames only
+    // unless `last`.
+    bool encode_sound(int64_t limit, bool last) {
+        while (true) {
+            int64_t ready = std::min<int64_t>(int64_t(pending.size() / channels), limit - sound_sent);
+            if (ready <= 0 || (ready < sound_chunk && !last)) return true;
+            int n = static_cast<int>(std::min<int64_t>(ready, sound_chunk));
+            if (!encode_sound_frame(n)) return false;
+        }
+    }
+
+    bool encode_sound_frame(int n) {
+        if (int e = av_frame_make_writable(samples); e < 0) return fail("sound frame", e);
+        samples->nb_samples = n;
+        if (kind->samples == AV_SAMPLE_FMT_S16) {
+            std::memcpy(samples->data[0], pending.data(), size_t(n) * channels * sizeof(int16_t));
+        } else {
+            auto* left = reinterpret_cast<float*>(samples->data[0]);
+            auto* right = reinterpret_cast<float*>(samples->data[1]);
+            for (int i = 0; i < n; ++i) {
+                left[i] = pending[2 * i] / 32768.0f;
+                right[i] = pending[2 * i + 1] / 32768.0f;
+            }
+        }
+        samples->pts = sound_sent;
+        pending.erase(pending.begin(), pending.begin() + n * channels);
+        sound_sent += n;
+        return send(audio, samples);
+    }
+};
+
+Recorder::Recorder() = default;
+Recorder::~Recorder() = default;
+
+bool is_video_name(const std::string& path) { return kind_of(path) != nullptr; }
+
+bool Recorder::open(const std::string& path, int scale, std::string& error) {
+    files_ = std::make_unique<Files>();
+    Files& f = *files_;
+    f.kind = kind_of(path);
+    if (!f.kind) {
+        error = "the video's name must end in .mp4 or .mkv";
+        return false;
+    }
+    f.scale = std::clamp(scale, 1, largest_scale);
+    int w = width * f.scale, h = height * f.scale;
+    av_log_set_level(AV_LOG_ERROR);
+    if (int e = avformat_alloc_output_context2(&f.format, nullptr, nullptr, path.c_str()); e < 0 || !f.format) {
+        error = "cannot make " + path + ": " + av_text(e);
+        return false;
+    }
+    f.packet = av_packet_alloc();
+    f.picture = av_frame_alloc();
+    f.samples = av_frame_alloc();
+    f.rgb.resize(pixels_per_frame);
+    bool ok = f.packet && f.picture && f.samples && f.add_video(w, h) && f.add_audio();
+    if (ok) {
+        f.picture->format = f.kind->pixels;
+        f.picture->width = w;
+        f.picture->height = h;
+        f.samples->format = f.kind->samples;
+        f.samples->nb_samples = f.sound_chunk;
+        f.samples->sample_rate = sample_rate;
+        av_channel_layout_copy(&f.samples->ch_layout, &f.audio.codec->ch_layout);
+        if (av_frame_get_buffer(f.picture, 0) < 0 || av_frame_get_buffer(f.samples, 0) < 0) ok = f.fail("out of memory", 0);
+    }
+    if (ok && f.kind->pixels == AV_PIX_FMT_YUV420P) {
+        // Nearest neighbour: every pixel of the show a crisp block.
+        f.scaler = sws_getContext(width, height, AV_PIX_FMT_0RGB32, w, h, AV_PIX_FMT_YUV420P,
+                                  SWS_POINT | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+        if (!f.scaler) ok = f.fail("no colour conversion", 0);
+        else
+            sws_setColorspaceDetails(f.scaler, sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                                     sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
+    }
+    if (ok) {
+        if (int e = avio_open(&f.format->pb, path.c_str(), AVIO_FLAG_WRITE); e < 0) ok = f.fail("cannot write " + path, e);
+    }
+    if (ok) {
+        AVDictionary* options = nullptr;
+        // The index at the front: the video plays while it downloads.
+        if (f.kind->pixels == AV_PIX_FMT_YUV420P) av_dict_set(&options, "movflags", "+faststart", 0);
+        int e = avformat_write_header(f.format, &options);
+        av_dict_free(&options);
+        if (e < 0) ok = f.fail("cannot start " + path, e);
+        f.header_written = ok;
+    }
+    if (!ok) {
+        error = f.failure;
+        files_.reset();
+    }
+    return ok;
+}
+
+void Recorder::picture(const uint16_t* pixels, bool is565) {
+    if (!files_) return;
+    Files& f = *files_;
+    auto start = std::chrono::steady_clock::now();
+    // A repeated frame is handed over again as it is, with its new time.
+    bool repeat = f.pictures > 0 && std::equal(pixels, pixels + pixels_per_frame, f.last_pixels.begin());
+    if (!repeat) {
+        f.last_pixels.assign(pixels, pixels + pixels_per_frame);
+        f.widen_frame(pixels, is565);
+        if (int e = av_frame_make_writable(f.picture); e < 0) {
+            f.fail("picture", e);
+        } else if (f.scaler) {
+            f.fill_yuv_picture();
+        } else {
+            f.fill_rgb_picture();
+        }
+    }
+    f.picture->pts = f.pictures++;
+    f.send(f.video, f.picture);
+    f.encode_sound(f.pictures * sound_per_frame, false);
+    f.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void Recorder::sound(const int16_t* frames, int count) {
+    if (!files_ || count <= 0) return;
+    Files& f = *files_;
+    auto start = std::chrono::steady_clock::now();
+    f.pending.insert(f.pending.end(), frames, frames + size_t(count) * channels);
+    f.encode_sound(f.pictures * sound_per_frame, false);
+    f.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool Recorder::finish(std::string& error) {
+    if (!files_) {
+        error = "no video file is open";
+        return false;
+    }
+    Files& f = *files_;
+    auto start = std::chrono::steady_clock::now();
+    int64_t length = f.pictures * sound_per_frame;
+    int64_t missing = length - f.sound_sent - int64_t(f.pending.size() / channels);
+    if (missing > 0) f.pending.resize(f.pending.size() + size_t(missing) * channels, 0);
+    f.encode_sound(length, true);
+    f.send(f.video, nullptr);
+    f.send(f.audio, nullptr);
+    if (f.header_written) {
+        if (int e = av_write_trailer(f.format); e < 0) f.fail("finishing the file", e);
+    }
+    if (int e = avio_closep(&f.format->pb); e < 0) f.fail("closing the file", e);
+    f.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    error = f.failure;
+    return f.failure.empty();
+}
+
+int64_t Recorder::pictures() const { return files_ ? files_->pictures : 0; }
+double Recorder::encoding_seconds() const { return files_ ? files_->seconds : 0; }
+
+}  // namespace platform
