@@ -460,6 +460,11 @@ int64_t audio_frames_played() {
     return state.audio.frames_played;
 }
 
+int64_t audio_start_position() {
+    std::lock_guard lock(mutex);
+    return state.audio.start_counts * state.audio.rate / counts_per_second;
+}
+
 void capture_audio(bool keep) {
     std::lock_guard lock(mutex);
     state.audio.capture = keep;

@@ -103,8 +103,8 @@ bool create_window(const char* title, int width, int height) {
         return false;
     }
     if (!shows_on_a_display()) {
-        std::fprintf(stderr, "morvane: there is no display here to show the show on (no X11 or Wayland session); "
-                             "record it to a video instead: morvane --record morvane.mp4\n");
+        std::fprintf(stderr, "morvane: there is no display to show on here (no X11 or Wayland session, no "
+                             "console display); to record the show to a video instead: morvane --record morvane.mp4\n");
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return false;
     }

@@ -81,12 +81,9 @@ bool parse_command_line(int argc, const char* const* argv, CommandLine& line, st
         return false;
     };
     while (reader.next(option)) {
-        if (option == "--help" || option == "-h") {
-            line.help = true;
-            return true;
-        }
-        if (option == "--version") {
-            line.version = true;
+        if (option == "--help" || option == "-h" || option == "--version") {
+            if (reader.value_left_over()) return fail(option + " takes no value after =");
+            (option == "--version" ? line.version : line.help) = true;
             return true;
         }
         if (option == "--record") {

@@ -90,6 +90,9 @@ void remove_resource(unsigned id, unsigned type = 10);
 // asks for the song's position.
 bool audio_output_open();
 int64_t audio_frames_played();
+// Where on the clock's timeline (in frames of sound from the clock's 0) the
+// device last started to play.
+int64_t audio_start_position();
 // Keeps every frame the device takes from now on, 16-bit stereo interleaved.
 void capture_audio(bool keep);
 std::vector<int16_t> captured_audio();

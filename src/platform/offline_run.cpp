@@ -134,7 +134,8 @@ private:
     }
 
     bool everything_taken(int64_t now) const {
-        bool recorded = !recorder_ || (end_frame_ != no_end && last_frame_by(now) >= end_frame_ - 1);
+        // The last frame lasts until the end: its sound is played by then.
+        bool recorded = !recorder_ || (end_frame_ != no_end && last_frame_by(now) >= end_frame_);
         bool shots = std::all_of(shots_.begin(), shots_.end(), [](const auto& s) { return s.taken; });
         return recorded && shots && (recorder_ || !shots_.empty());
     }

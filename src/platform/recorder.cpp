@@ -176,6 +176,7 @@ struct Recorder::Files {
         if (int e = avcodec_open2(s.codec, encoder, nullptr); e < 0)
             return fail(std::string("cannot start the ") + encoder->name + " encoder", e);
         s.stream->time_base = s.codec->time_base;
+        if (s.codec->codec_type == AVMEDIA_TYPE_VIDEO) s.stream->avg_frame_rate = s.codec->framerate;
         if (int e = avcodec_parameters_from_context(s.stream->codecpar, s.codec); e < 0)
             return fail("stream parameters", e);
         return true;
@@ -188,6 +189,8 @@ struct Recorder::Files {
             int e = avcodec_receive_packet(s.codec, packet);
             if (e == AVERROR(EAGAIN) || e == AVERROR_EOF) return true;
             if (e < 0) return fail("encoding", e);
+            // Every picture lasts one frame, the last one too.
+            if (&s == &video && packet->duration == 0) packet->duration = 1;
             av_packet_rescale_ts(packet, s.codec->time_base, s.stream->time_base);
             packet->stream_index = s.stream->index;
             if (int w = av_interleaved_write_frame(format, packet); w < 0) return fail("writing the file", w);
