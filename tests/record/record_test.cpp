@@ -22,6 +22,8 @@ constexpr int sound_per_frame = sound_rate / frame_rate;
 // for the fractal's sampling, then the zoomer.
 constexpr double change_from = 4.0;
 constexpr double change_until = 5.0;
+// The digest of the picture half a second into that window.
+constexpr uint64_t known_picture = 16684490082036940854u;
 
 class Recording : public test::Fresh {
 protected:
@@ -99,8 +101,14 @@ TEST_F(Recording, AWindowAroundASceneChangeIsTheScreenAndTheSoundOfThoseMoments)
         test::Decoded picture = test::decode(how.shots[i].path);
         ASSERT_TRUE(picture.opened) << how.shots[i].path;
         ASSERT_EQ(picture.frames.size(), 1u);
+        EXPECT_EQ(picture.width, 640);
+        EXPECT_EQ(picture.height, 480);
         EXPECT_EQ(picture.frames[0], video.frames[frame_of_moment[i]]) << "the picture at " << moments[i] << " s";
     }
+    // A known moment, the same in every run: the zoomer's start, the whole
+    // set in its overlay frame, the counter at 1×, no letters yet.
+    EXPECT_EQ(test::digest(test::decode(how.shots[1].path).frames.at(0)), known_picture)
+        << "look at " << how.shots[1].path;
 
     // The sound is the device's, from the window's first moment on, and lasts
     // exactly as long as the pictures.
@@ -146,18 +154,13 @@ TEST_F(Recording, TheFirstSecondAsEnlargedH264WithItsSound) {
     EXPECT_NEAR(double(video.sound_frames), double(sound_rate), 1024);
 }
 
-TEST_F(Recording, APictureOfAKnownMoment) {
+TEST_F(Recording, PicturesAloneEndTheRunOnceTheLastIsTaken) {
     platform::OfflineRun how;
-    how.shots.push_back({4.5, file("known.png")});
+    how.shots = {{0.5, file("late.png")}, {0.25, file("early.png")}};
     ASSERT_EQ(run(how), 0);
-    EXPECT_LT(headless::now_ms(), 5000) << "the run ends once its last picture is taken";
-    test::Decoded picture = test::decode(how.shots[0].path);
-    ASSERT_EQ(picture.frames.size(), 1u);
-    EXPECT_EQ(picture.width, 640);
-    EXPECT_EQ(picture.height, 480);
-    // The zoomer's first moments: the whole set in its overlay frame, the
-    // counter at 1×, no letters yet.
-    EXPECT_EQ(test::digest(picture.frames[0]), 16684490082036940854u) << "look at " << how.shots[0].path;
+    EXPECT_LT(headless::now_ms(), 600);
+    EXPECT_TRUE(std::filesystem::exists(file("early.png")));
+    EXPECT_TRUE(std::filesystem::exists(file("late.png")));
 }
 
 TEST_F(Recording, FailuresEndTheRunWithStatusOne) {
