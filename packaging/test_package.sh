@@ -22,7 +22,7 @@ rm -f "$build"/morvane_*.deb
 deb=$(ls "$build"/morvane_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "$(basename "$deb"): Depends: $depends"
-for library in libsdl2-2.0-0 libxmp4 libavformat59 libavcodec59 libswscale6 libavutil57; do
+for library in libsdl2-2.0-0 libxmp4 libavformat59 libavcodec59 libavutil57; do
   [[ $depends == *"$library"* ]] || { echo "the package does not depend on $library"; exit 1; }
 done
 

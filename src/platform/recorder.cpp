@@ -4,13 +4,15 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <vector>
+
+#include "platform/frame_colours.h"
 
 #if LIBAVCODEC_VERSION_MAJOR < 59 || (LIBAVCODEC_VERSION_MAJOR == 59 && LIBAVCODEC_VERSION_MINOR < 24)
 #error The recorder needs FFmpeg 5.1 or later (libavcodec 59.24+), for AVChannelLayout.
@@ -22,8 +24,11 @@ namespace {
 
 constexpr int channels = 2;
 constexpr int pixels_per_frame = Recorder::width * Recorder::height;
-constexpr int h264_quality = 20;  // x264's constant rate factor
-constexpr const char* h264_preset = "veryfast";
+// x264's fastest preset: the zoomer's fractal is detail everywhere that moves
+// every frame, and slower presets, which save a fifth of the file, would keep
+// a recording from running several times faster than the show.
+constexpr int h264_quality = 23;  // constant rate factor
+constexpr const char* h264_preset = "ultrafast";
 constexpr const char* lossless_preset = "ultrafast";
 constexpr int key_frame_interval = 2 * Recorder::frame_rate;  // a place to seek to every 2 s
 constexpr int64_t aac_bit_rate = 192'000;
@@ -60,27 +65,6 @@ std::string av_text(int code) {
     return text;
 }
 
-// A field of `bits` bits scaled to 0..255 by repeating its top bits, as the
-// PNG pictures do.
-uint8_t widen(unsigned value, int bits) {
-    return static_cast<uint8_t>(bits == 5 ? (value << 3 | value >> 2) : (value << 2 | value >> 4));
-}
-
-struct Widening {
-    uint32_t red[32], green[64], blue[32];  // 0RGB words
-
-    explicit Widening(bool is565) {
-        int green_bits = is565 ? 6 : 5;
-        for (unsigned v = 0; v < 32; ++v) red[v] = uint32_t{widen(v, 5)} << 16, blue[v] = widen(v, 5);
-        for (unsigned v = 0; v < (1u << green_bits); ++v) green[v] = uint32_t{widen(v, green_bits)} << 8;
-    }
-    uint32_t operator()(unsigned p, bool is565) const {
-        return is565 ? red[p >> 11] | green[(p >> 5) & 63] | blue[p & 31]
-                     : red[(p >> 10) & 31] | green[(p >> 5) & 31] | blue[p & 31];
-    }
-};
-const Widening widening_565(true), widening_555(false);
-
 struct Stream {
     AVStream* stream = nullptr;
     AVCodecContext* codec = nullptr;
@@ -96,11 +80,10 @@ struct Recorder::Files {
     AVFrame* picture = nullptr;
     AVFrame* samples = nullptr;
     AVPacket* packet = nullptr;
-    SwsContext* scaler = nullptr;
     bool header_written = false;
 
+    std::optional<FrameColours> colours;
     std::vector<uint16_t> last_pixels;  // the frame given before, to spot repeats
-    std::vector<uint32_t> rgb;          // that frame widened, unscaled
     int64_t pictures = 0;
     std::vector<int16_t> pending;  // sound not yet encoded
     int64_t sound_sent = 0;        // frames of sound encoded so far
@@ -109,7 +92,6 @@ struct Recorder::Files {
     std::string failure;  // the first thing that went wrong
 
     ~Files() {
-        sws_freeContext(scaler);
         av_packet_free(&packet);
         av_frame_free(&picture);
         av_frame_free(&samples);
@@ -165,7 +147,11 @@ struct Recorder::Files {
         c->time_base = AVRational{1, sample_rate};
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
         av_channel_layout_copy(&c->ch_layout, &stereo);
-        if (kind->sound_codec == AV_CODEC_ID_AAC) c->bit_rate = aac_bit_rate;
+        if (kind->sound_codec == AV_CODEC_ID_AAC) {
+            c->bit_rate = aac_bit_rate;
+            // Its default search costs a tenth of a recording's time.
+            av_opt_set(c->priv_data, "aac_coder", "fast", 0);
+        }
         if (!open_codec(audio, encoder)) return false;
         sound_chunk = c->frame_size > 0 ? c->frame_size : 4096;
         return true;
@@ -197,30 +183,12 @@ struct Recorder::Files {
         }
     }
 
-    void widen_frame(const uint16_t* pixels, bool is565) {
-        const Widening& w = is565 ? widening_565 : widening_555;
-        for (int i = 0; i < pixels_per_frame; ++i) rgb[i] = w(pixels[i], is565);
-    }
-
-    // Each pixel becomes a block of scale × scale.
-    void fill_rgb_picture() {
-        for (int y = 0; y < height; ++y) {
-            const uint32_t* from = rgb.data() + y * width;
-            for (int copy = 0; copy < scale; ++copy) {
-                auto* row = reinterpret_cast<uint32_t*>(picture->data[0] + (y * scale + copy) * picture->linesize[0]);
-                if (copy > 0) {
-                    std::memcpy(row, row - picture->linesize[0] / 4, size_t(width) * scale * 4);
-                    continue;
-                }
-                for (int x = 0; x < width; ++x) std::fill_n(row + x * scale, scale, from[x]);
-            }
-        }
-    }
-
-    void fill_yuv_picture() {
-        const uint8_t* source[1] = {reinterpret_cast<const uint8_t*>(rgb.data())};
-        const int source_stride[1] = {width * 4};
-        sws_scale(scaler, source, source_stride, 0, height, picture->data, picture->linesize);
+    void fill_picture(const uint16_t* pixels, bool is565) {
+        if (!colours) colours.emplace(is565);
+        if (kind->pixels == AV_PIX_FMT_YUV420P)
+            colours->to_yuv420(pixels, width, height, scale, picture->data, picture->linesize);
+        else
+            colours->to_rgb(pixels, width, height, scale, picture->data[0], picture->linesize[0]);
     }
 
     // Encodes the sound up to `limit` frames, whole encoder frames only
@@ -277,7 +245,6 @@ bool Recorder::open(const std::string& path, int scale, std::string& error) {
     f.packet = av_packet_alloc();
     f.picture = av_frame_alloc();
     f.samples = av_frame_alloc();
-    f.rgb.resize(pixels_per_frame);
     bool ok = f.packet && f.picture && f.samples && f.add_video(w, h) && f.add_audio();
     if (ok) {
         f.picture->format = f.kind->pixels;
@@ -288,15 +255,6 @@ bool Recorder::open(const std::string& path, int scale, std::string& error) {
         f.samples->sample_rate = sample_rate;
         av_channel_layout_copy(&f.samples->ch_layout, &f.audio.codec->ch_layout);
         if (av_frame_get_buffer(f.picture, 0) < 0 || av_frame_get_buffer(f.samples, 0) < 0) ok = f.fail("out of memory", 0);
-    }
-    if (ok && f.kind->pixels == AV_PIX_FMT_YUV420P) {
-        // Nearest neighbour: every pixel of the show a crisp block.
-        f.scaler = sws_getContext(width, height, AV_PIX_FMT_0RGB32, w, h, AV_PIX_FMT_YUV420P,
-                                  SWS_POINT | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
-        if (!f.scaler) ok = f.fail("no colour conversion", 0);
-        else
-            sws_setColorspaceDetails(f.scaler, sws_getCoefficients(SWS_CS_DEFAULT), 1,
-                                     sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
     }
     if (ok) {
         if (int e = avio_open(&f.format->pb, path.c_str(), AVIO_FLAG_WRITE); e < 0) ok = f.fail("cannot write " + path, e);
@@ -325,14 +283,10 @@ void Recorder::picture(const uint16_t* pixels, bool is565) {
     bool repeat = f.pictures > 0 && std::equal(pixels, pixels + pixels_per_frame, f.last_pixels.begin());
     if (!repeat) {
         f.last_pixels.assign(pixels, pixels + pixels_per_frame);
-        f.widen_frame(pixels, is565);
-        if (int e = av_frame_make_writable(f.picture); e < 0) {
+        if (int e = av_frame_make_writable(f.picture); e < 0)
             f.fail("picture", e);
-        } else if (f.scaler) {
-            f.fill_yuv_picture();
-        } else {
-            f.fill_rgb_picture();
-        }
+        else
+            f.fill_picture(pixels, is565);
     }
     f.picture->pts = f.pictures++;
     f.send(f.video, f.picture);
