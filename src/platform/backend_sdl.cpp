@@ -1,6 +1,11 @@
 // The SDL2 backend of the real program: a borderless full-screen window on
 // the desktop that shows the 640×480 picture crisply scaled and letter-boxed,
-// the keyboard as virtual-key messages, message boxes, the real clock.
+// the keyboard as virtual-key messages, message boxes (on standard error
+// where none can be shown), the real clock, sound through SDL's device.
+// It does not: show 1-5-5-5 (the display is always 5-6-5), pad rows, fail
+// calls on demand, replace resources, or listen to OutputDebugStringA. It
+// refuses to open a window on a video driver that shows nothing (SDL's
+// off-screen and dummy drivers) unless that driver was asked for.
 #include <SDL.h>
 
 #include <algorithm>

@@ -58,7 +58,9 @@ void on_background_sleep(void (*hook)(int count));
 // Threads that CreateThread starts from now on run in step with the virtual
 // clock: their sleeps last virtual time, and the main thread's clock waits
 // for them to run on to their next sleep, so that a run comes out the same
-// however fast the machine is. Off by default and after reset().
+// however fast the machine is. Such a thread must sleep now and then or end:
+// until it does, the main thread's clock waits. Off by default and after
+// reset().
 void run_background_in_step(bool in_step);
 
 // An offline capture's view of a run (a recording, screenshots).

@@ -2,12 +2,15 @@
 
 #include <windows.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 #include "platform/backend.h"
 #include "platform/calendar.h"
@@ -26,6 +29,29 @@ constexpr double progress_interval_seconds = 0.25;
 constexpr int bar_width = 24;
 
 using Clock = std::chrono::steady_clock;
+
+// Ctrl-C ends a run early, as closing the window ends the show, and the
+// video keeps what was recorded; a second one ends the process.
+std::atomic<bool> interrupted{false};
+
+extern "C" void interrupt(int) { interrupted = true; }
+
+struct InterruptHandlers {
+    struct sigaction before_int {}, before_term{};
+    InterruptHandlers() {
+        interrupted = false;
+        struct sigaction once {};
+        once.sa_handler = interrupt;
+        once.sa_flags = SA_RESETHAND;
+        sigemptyset(&once.sa_mask);
+        sigaction(SIGINT, &once, &before_int);
+        sigaction(SIGTERM, &once, &before_term);
+    }
+    ~InterruptHandlers() {
+        sigaction(SIGINT, &before_int, nullptr);
+        sigaction(SIGTERM, &before_term, nullptr);
+    }
+};
 
 double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -126,7 +152,11 @@ private:
                 }
         }
         if (run_.progress) print_progress(false);
-        if (!closed_ && everything_taken(to)) {
+        if (interrupted && !closed_) {
+            end_frame_ = std::min(end_frame_, last_frame_by(to) + 1);
+            std::fprintf(stderr, "\nmorvane: interrupted: the run ends at %s\n", minutes(to / double(counts_per_second)).c_str());
+        }
+        if (!closed_ && (interrupted || everything_taken(to))) {
             // Nothing more to see: end the show as its window's close would.
             closed_ = true;
             platform::post_message(platform::current_window(), WM_CLOSE, 0, 0);
@@ -155,9 +185,10 @@ private:
                                                : last_song_length_ms() / 1000.0;
         int filled = total > 0 ? static_cast<int>(std::min(1.0, shown / total) * bar_width) : 0;
         std::string bar = std::string(filled, '#') + std::string(bar_width - filled, '.');
+        std::string length = total > 0 ? minutes(total) : "?";
         std::fprintf(stderr, "%s%s [%s] %s / %s  %-14s %5.1fx real time%s", tty_ ? "\r" : "",
-                     recorder_ ? "recording" : "running", bar.c_str(), minutes(shown).c_str(),
-                     minutes(std::max(total, 0.0)).c_str(), scene.c_str(), speed, tty_ ? "" : "\n");
+                     recorder_ ? "recording" : "running", bar.c_str(), minutes(shown).c_str(), length.c_str(),
+                     scene.c_str(), speed, tty_ ? "" : "\n");
         std::fflush(stderr);
     }
 
@@ -194,6 +225,7 @@ int run_offline(const OfflineRun& run, OfflineReport* report) {
         }
     }
     if (run.seed) seed_calendar(*run.seed);
+    InterruptHandlers interrupts;
     headless::run_background_in_step(true);
     Capture capture(run, run.video.empty() ? nullptr : &recorder);
     headless::observe(&capture);
@@ -211,6 +243,13 @@ int run_offline(const OfflineRun& run, OfflineReport* report) {
             std::fprintf(stderr, "morvane: %s: %s\n", run.video.c_str(), error.c_str());
             ok = false;
         }
+    }
+    if (ok && run.progress && !run.video.empty()) {
+        std::error_code error;
+        auto bytes = std::filesystem::file_size(run.video, error);
+        std::fprintf(stderr, "morvane: recorded %s: %s of video, %.1f MB, in %.1f s\n", run.video.c_str(),
+                     minutes(recorder.pictures() / double(frame_rate)).c_str(), error ? 0.0 : bytes / 1e6,
+                     since(started));
     }
     if (report) {
         report->frames = recorder.pictures();
