@@ -61,8 +61,8 @@ int64_t last_frame_by(int64_t counts) { return counts * frame_rate / counts_per_
 
 std::string minutes(double seconds) {
     char text[32];
-    int whole = static_cast<int>(seconds);
-    std::snprintf(text, sizeof text, "%d:%04.1f", whole / 60, seconds - whole / 60 * 60);
+    long long tenths = std::llround(seconds * 10);
+    std::snprintf(text, sizeof text, "%lld:%02lld.%lld", tenths / 600, tenths % 600 / 10, tenths % 10);
     return text;
 }
 
@@ -156,10 +156,12 @@ private:
             end_frame_ = std::min(end_frame_, last_frame_by(to) + 1);
             std::fprintf(stderr, "\nmorvane: interrupted: the run ends at %s\n", minutes(to / double(counts_per_second)).c_str());
         }
-        if (!closed_ && (interrupted || everything_taken(to))) {
-            // Nothing more to see: end the show as its window's close would.
+        // Nothing more to see: end the show as its window's close would, once
+        // there is a window.
+        HWND window = platform::current_window();
+        if (!closed_ && window && (interrupted || everything_taken(to))) {
             closed_ = true;
-            platform::post_message(platform::current_window(), WM_CLOSE, 0, 0);
+            platform::post_message(window, WM_CLOSE, 0, 0);
         }
     }
 

@@ -155,12 +155,14 @@ TEST_F(Recording, TheFirstSecondAsEnlargedH264WithItsSound) {
 }
 
 TEST_F(Recording, PicturesAloneEndTheRunOnceTheLastIsTaken) {
-    platform::OfflineRun how;
-    how.shots = {{0.5, file("late.png")}, {0.25, file("early.png")}};
-    ASSERT_EQ(run(how), 0);
-    EXPECT_LT(headless::now_ms(), 600);
-    EXPECT_TRUE(std::filesystem::exists(file("early.png")));
-    EXPECT_TRUE(std::filesystem::exists(file("late.png")));
+    platform::OfflineRun how;  // pictures at 0 are taken before the window opens
+    for (double last : {0.5, 0.0}) {
+        how.shots = {{last, file("last.png")}, {0.0, file("first.png")}};
+        ASSERT_EQ(run(how), 0);
+        EXPECT_LT(headless::now_ms(), last * 1000 + 100);
+        EXPECT_TRUE(std::filesystem::exists(file("first.png")));
+        EXPECT_TRUE(std::filesystem::exists(file("last.png")));
+    }
 }
 
 TEST_F(Recording, FailuresEndTheRunWithStatusOne) {
