@@ -12,6 +12,8 @@ extern "C" {
 #include <optional>
 #include <vector>
 
+#include <strings.h>
+
 #include "platform/frame_colours.h"
 
 #if LIBAVCODEC_VERSION_MAJOR < 59 || (LIBAVCODEC_VERSION_MAJOR == 59 && LIBAVCODEC_VERSION_MINOR < 24)
