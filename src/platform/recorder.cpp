@@ -8,6 +8,10 @@ extern "C" {
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -79,23 +83,21 @@ struct Recorder::Files {
     int scale = 1;
     AVFormatContext* format = nullptr;
     Stream video, audio;
-    AVFrame* picture = nullptr;
     AVFrame* samples = nullptr;
     AVPacket* packet = nullptr;
     bool header_written = false;
 
-    std::optional<FrameColours> colours;
-    std::vector<uint16_t> last_pixels;  // the frame given before, to spot repeats
-    int64_t pictures = 0;
+    std::optional<FrameColours> colours;  // used by the show's thread only
+    AVFrame* shown = nullptr;      // the picture sent last, sent again for a repeat
+    int64_t pictures = 0;          // encoded so far
     std::vector<int16_t> pending;  // sound not yet encoded
     int64_t sound_sent = 0;        // frames of sound encoded so far
     int sound_chunk = 0;           // frames the sound encoder takes at a time
-    double seconds = 0;
     std::string failure;  // the first thing that went wrong
 
     ~Files() {
         av_packet_free(&packet);
-        av_frame_free(&picture);
+        av_frame_free(&shown);
         av_frame_free(&samples);
         avcodec_free_context(&video.codec);
         avcodec_free_context(&audio.codec);
@@ -185,12 +187,57 @@ struct Recorder::Files {
         }
     }
 
-    void fill_picture(const uint16_t* pixels, bool is565) {
+    // A frame for the encoder, with its own buffers.
+    AVFrame* new_picture() const {
+        AVFrame* frame = av_frame_alloc();
+        if (!frame) return nullptr;
+        frame->format = kind->pixels;
+        frame->width = video.codec->width;
+        frame->height = video.codec->height;
+        if (av_frame_get_buffer(frame, 0) < 0) av_frame_free(&frame);
+        return frame;
+    }
+
+    void fill_picture(AVFrame* frame, const uint16_t* pixels, bool is565) {
         if (!colours) colours.emplace(is565);
         if (kind->pixels == AV_PIX_FMT_YUV420P)
-            colours->to_yuv420(pixels, width, height, scale, picture->data, picture->linesize);
+            colours->to_yuv420(pixels, width, height, scale, frame->data, frame->linesize);
         else
-            colours->to_rgb(pixels, width, height, scale, picture->data[0], picture->linesize[0]);
+            colours->to_rgb(pixels, width, height, scale, frame->data[0], frame->linesize[0]);
+    }
+
+    // Sends `frame`, or the picture shown before when it is null; returns
+    // the frame it no longer needs.
+    AVFrame* encode_picture(AVFrame* frame) {
+        AVFrame* done = nullptr;
+        if (frame) {
+            done = shown;
+            shown = frame;
+        }
+        if (!shown) return done;
+        shown->pts = pictures++;
+        send(video, shown);
+        encode_sound(pictures * sound_per_frame, false);
+        return done;
+    }
+
+    void add_sound(const std::vector<int16_t>& frames) {
+        pending.insert(pending.end(), frames.begin(), frames.end());
+        encode_sound(pictures * sound_per_frame, false);
+    }
+
+    // The sound ends with the last picture; what the encoders hold is written.
+    void close() {
+        int64_t length = pictures * sound_per_frame;
+        int64_t missing = length - sound_sent - int64_t(pending.size() / channels);
+        if (missing > 0) pending.resize(pending.size() + size_t(missing) * channels, 0);
+        encode_sound(length, true);
+        send(video, nullptr);
+        send(audio, nullptr);
+        if (header_written) {
+            if (int e = av_write_trailer(format); e < 0) fail("finishing the file", e);
+        }
+        if (int e = avio_closep(&format->pb); e < 0) fail("closing the file", e);
     }
 
     // Encodes the sound up to `limit` frames, whole encoder frames only
@@ -224,6 +271,86 @@ struct Recorder::Files {
     }
 };
 
+// The encoders work on a thread of their own, behind a short queue, so that
+// the show goes on rendering (and converting its frames) while x264 waits
+// for its threads.
+struct Recorder::Worker {
+    struct Job {
+        enum Kind { picture, repeat, sound, close } kind = close;
+        AVFrame* frame = nullptr;
+        std::vector<int16_t> samples;
+
+        Job() = default;
+        Job(Kind k, AVFrame* f = nullptr, std::vector<int16_t> s = {}) : kind(k), frame(f), samples(std::move(s)) {}
+    };
+    static constexpr size_t queue_limit = 4;
+
+    Files& files;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Job> queue;
+    std::vector<AVFrame*> spare;  // pictures to fill again
+    double seconds = 0;           // busy with jobs
+    std::thread thread;
+
+    explicit Worker(Files& f) : files(f), thread([this] { run(); }) {}
+    ~Worker() {
+        if (thread.joinable()) {
+            add({Job::close});
+            thread.join();
+        }
+        for (AVFrame* frame : spare) av_frame_free(&frame);
+        for (Job& job : queue) av_frame_free(&job.frame);
+    }
+
+    void add(Job job) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return queue.size() < queue_limit; });
+        queue.push_back(std::move(job));
+        changed.notify_all();
+    }
+
+    // A frame the encoder no longer holds, to fill.
+    AVFrame* frame() {
+        AVFrame* frame = nullptr;
+        {
+            std::lock_guard lock(mutex);
+            if (!spare.empty()) {
+                frame = spare.back();
+                spare.pop_back();
+            }
+        }
+        if (!frame) return files.new_picture();
+        if (av_frame_make_writable(frame) < 0) av_frame_free(&frame);
+        return frame;
+    }
+
+    void run() {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return !queue.empty(); });
+                job = std::move(queue.front());
+                queue.pop_front();
+                changed.notify_all();
+            }
+            auto start = std::chrono::steady_clock::now();
+            AVFrame* done = nullptr;
+            switch (job.kind) {
+                case Job::picture: done = files.encode_picture(job.frame); break;
+                case Job::repeat: files.encode_picture(nullptr); break;
+                case Job::sound: files.add_sound(job.samples); break;
+                case Job::close: files.close(); break;
+            }
+            std::lock_guard lock(mutex);
+            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (done) spare.push_back(done);
+            if (job.kind == Job::close) return;
+        }
+    }
+};
+
 Recorder::Recorder() = default;
 Recorder::~Recorder() = default;
 
@@ -245,18 +372,14 @@ bool Recorder::open(const std::string& path, int scale, std::string& error) {
         return false;
     }
     f.packet = av_packet_alloc();
-    f.picture = av_frame_alloc();
     f.samples = av_frame_alloc();
-    bool ok = f.packet && f.picture && f.samples && f.add_video(w, h) && f.add_audio();
+    bool ok = f.packet && f.samples && f.add_video(w, h) && f.add_audio();
     if (ok) {
-        f.picture->format = f.kind->pixels;
-        f.picture->width = w;
-        f.picture->height = h;
         f.samples->format = f.kind->samples;
         f.samples->nb_samples = f.sound_chunk;
         f.samples->sample_rate = sample_rate;
         av_channel_layout_copy(&f.samples->ch_layout, &f.audio.codec->ch_layout);
-        if (av_frame_get_buffer(f.picture, 0) < 0 || av_frame_get_buffer(f.samples, 0) < 0) ok = f.fail("out of memory", 0);
+        if (av_frame_get_buffer(f.samples, 0) < 0) ok = f.fail("out of memory", 0);
     }
     if (ok) {
         if (int e = avio_open(&f.format->pb, path.c_str(), AVIO_FLAG_WRITE); e < 0) ok = f.fail("cannot write " + path, e);
@@ -273,61 +396,43 @@ bool Recorder::open(const std::string& path, int scale, std::string& error) {
     if (!ok) {
         error = f.failure;
         files_.reset();
+        return false;
     }
-    return ok;
+    worker_ = std::make_unique<Worker>(f);
+    return true;
 }
 
 void Recorder::picture(const uint16_t* pixels, bool is565) {
-    if (!files_) return;
-    Files& f = *files_;
-    auto start = std::chrono::steady_clock::now();
-    // A repeated frame is handed over again as it is, with its new time.
-    bool repeat = f.pictures > 0 && std::equal(pixels, pixels + pixels_per_frame, f.last_pixels.begin());
-    if (!repeat) {
-        f.last_pixels.assign(pixels, pixels + pixels_per_frame);
-        if (int e = av_frame_make_writable(f.picture); e < 0)
-            f.fail("picture", e);
-        else
-            f.fill_picture(pixels, is565);
-    }
-    f.picture->pts = f.pictures++;
-    f.send(f.video, f.picture);
-    f.encode_sound(f.pictures * sound_per_frame, false);
-    f.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!worker_) return;
+    bool repeat = pictures_ > 0 && std::equal(pixels, pixels + pixels_per_frame, last_pixels_.begin());
+    ++pictures_;
+    if (repeat) return worker_->add({Worker::Job::repeat});
+    last_pixels_.assign(pixels, pixels + pixels_per_frame);
+    AVFrame* frame = worker_->frame();
+    if (!frame) return worker_->add({Worker::Job::repeat});  // out of memory: the frame before stands in
+    files_->fill_picture(frame, pixels, is565);
+    worker_->add({Worker::Job::picture, frame});
 }
 
 void Recorder::sound(const int16_t* frames, int count) {
-    if (!files_ || count <= 0) return;
-    Files& f = *files_;
-    auto start = std::chrono::steady_clock::now();
-    f.pending.insert(f.pending.end(), frames, frames + size_t(count) * channels);
-    f.encode_sound(f.pictures * sound_per_frame, false);
-    f.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!worker_ || count <= 0) return;
+    worker_->add({Worker::Job::sound, nullptr, std::vector<int16_t>(frames, frames + size_t(count) * channels)});
 }
 
 bool Recorder::finish(std::string& error) {
-    if (!files_) {
+    if (!worker_) {
         error = "no video file is open";
         return false;
     }
-    Files& f = *files_;
-    auto start = std::chrono::steady_clock::now();
-    int64_t length = f.pictures * sound_per_frame;
-    int64_t missing = length - f.sound_sent - int64_t(f.pending.size() / channels);
-    if (missing > 0) f.pending.resize(f.pending.size() + size_t(missing) * channels, 0);
-    f.encode_sound(length, true);
-    f.send(f.video, nullptr);
-    f.send(f.audio, nullptr);
-    if (f.header_written) {
-        if (int e = av_write_trailer(f.format); e < 0) f.fail("finishing the file", e);
-    }
-    if (int e = avio_closep(&f.format->pb); e < 0) f.fail("closing the file", e);
-    f.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    error = f.failure;
-    return f.failure.empty();
+    worker_->add({Worker::Job::close});
+    worker_->thread.join();
+    seconds_ = worker_->seconds;
+    worker_.reset();
+    error = files_->failure;
+    return error.empty();
 }
 
-int64_t Recorder::pictures() const { return files_ ? files_->pictures : 0; }
-double Recorder::encoding_seconds() const { return files_ ? files_->seconds : 0; }
+int64_t Recorder::pictures() const { return pictures_; }
+double Recorder::encoding_seconds() const { return seconds_; }
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -37,11 +38,18 @@ public:
     bool finish(std::string& error);
 
     int64_t pictures() const;
-    double encoding_seconds() const;  // spent converting, encoding and writing
+    // Spent converting, encoding and writing, on the recorder's own thread
+    // while the show renders on; known once finished.
+    double encoding_seconds() const;
 
 private:
     struct Files;
+    struct Worker;
     std::unique_ptr<Files> files_;
+    std::unique_ptr<Worker> worker_;  // destroyed before the files it writes
+    std::vector<uint16_t> last_pixels_;  // the frame given before, to spot repeats
+    int64_t pictures_ = 0;
+    double seconds_ = 0;
 };
 
 // True for a name that ends in .mp4 or .mkv.
