@@ -12,6 +12,7 @@
 #include <string>
 
 #include "display/display.h"
+#include "display/errors.h"
 #include "letters/letter_display.h"
 #include "platform/headless.h"
 #include "platform/offline_run.h"
@@ -27,6 +28,7 @@ void fresh_program() {
     ReleaseDirectDraw();
     headless::reset();
     abort_flag = escape_flag = cursor_managed = precalc_done = false;
+    failure_reported = false;
     main_window = nullptr;
     view_depth = view_angle = depth_speed = angle_speed = 0;
     depth_offset = angle_offset = 0;

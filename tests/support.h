@@ -28,6 +28,7 @@ inline void reset_program() {
     back_surface = nullptr;
     pixel_565 = false;
     abort_flag = false;
+    failure_reported = false;
     escape_flag = false;
     cursor_managed = false;
     precalc_done = false;

@@ -136,6 +136,13 @@ std::string format(const char* pattern, Args... args) {
 
 }  // namespace
 
+bool failure_reported = false;
+
+void show_failure(const char* text, const char* caption) {
+    failure_reported = true;
+    MessageBoxA(nullptr, text, caption, MB_ICONERROR);
+}
+
 const char* dx_error_message(int32_t code) {
     for (const auto& entry : result_messages)
         if (entry.code == code) return entry.message;
@@ -147,13 +154,13 @@ bool report_dx_error(const char* label, int32_t code) {
     const char* message = dx_error_message(code);
     ReleaseDirectDraw();
     std::string text = format("DX-ERROR #%i in Function %s\n ->%s\n", code, label, message);
-    MessageBoxA(nullptr, text.c_str(), "DX-Error", MB_ICONERROR);
+    show_failure(text.c_str(), "DX-Error");
     return true;
 }
 
 bool fatal_error(const char* function_name, const char* message) {
     ReleaseDirectDraw();
     std::string text = format("%s\n-> in Funktion %s()", message, function_name);
-    MessageBoxA(nullptr, text.c_str(), "Fehler", MB_ICONERROR);
+    show_failure(text.c_str(), "Fehler");
     return true;
 }

@@ -6,6 +6,12 @@
 // The program's own code for a picture that failed to load.
 constexpr int32_t picture_not_found = 99999;
 
+// Set once a failure has been shown to the viewer: the show then ends with
+// exit status 1, so that a script or launcher can tell.
+extern bool failure_reported;
+// Shows a failure in a message box with the error icon and remembers it.
+void show_failure(const char* text, const char* caption);
+
 // False for 0; otherwise shows the "DX-Error" box naming `label` and the
 // code's meaning, and returns true.
 bool report_dx_error(const char* label, int32_t code);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "display/display.h"
+#include "display/errors.h"
 
 uint16_t key_colour = 0;
 
@@ -37,7 +38,7 @@ bool load_tga_resource(int resource_id, uint16_t* pixels, int width, int height)
         char text[96];
         std::snprintf(text, sizeof text, "Bild %i im RESOURCE nicht gefunden! Error=%i", resource_id,
                       static_cast<int>(GetLastError()));
-        MessageBoxA(nullptr, text, "error", MB_ICONERROR);
+        show_failure(text, "error");
         return true;
     }
     // A resource shorter than its header promises fails like a header mismatch.

@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "display/errors.h"
+
 namespace {
 
 constexpr int song_resource = 158;
 constexpr int mix_rate = 44100;
-constexpr char error_caption[] = "FMOD Error";
+constexpr char error_caption[] = "Sound Error";
 
 ModSong* song = nullptr;
 
@@ -57,12 +59,12 @@ int resource_tell(void* handle) { return file_of(handle)->position; }
 bool music_start() {
     modplayer_set_file_callbacks(resource_open, resource_close, resource_read, resource_seek, resource_tell);
     if (!modplayer_open_output(mix_rate, 0)) {
-        MessageBoxA(nullptr, "no sound support detected", error_caption, MB_ICONERROR);
+        show_failure("no sound support detected", error_caption);
         return true;
     }
     song = modplayer_load_song(MAKEINTRESOURCEA(song_resource), nullptr);
     if (!song) {
-        MessageBoxA(nullptr, "Error loading song", error_caption, MB_ICONERROR);
+        show_failure("Error loading song", error_caption);
         return true;
     }
     modplayer_play_song(song);

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "platform/backend.h"
 #include "platform/ddraw_soft.h"
+#include "platform/stretch.h"
 
 const GUID IID_IDirectDraw = {0x6C14DB80, 0xA733, 0x11CE, {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
 const GUID IID_IDirectDraw2 = {0xB3A6F3E0, 0x2B43, 0x11CF, {0xA2, 0xDE, 0x00, 0xAA, 0x00, 0xB9, 0x33, 0x56}};
@@ -25,6 +27,20 @@ constexpr int display_height = 480;
 constexpr int display_bits = 16;
 // Padding bytes are filled with this so that a write past a row's pixels shows.
 constexpr unsigned char pitch_canary = 0xA5;
+
+// Surface memory starts on a cache line, so that the wide stores of blits
+// that start a row do not straddle two lines.
+template <class T>
+struct LineAligned {
+    using value_type = T;
+    static constexpr std::align_val_t line{64};
+    LineAligned() = default;
+    template <class U>
+    LineAligned(const LineAligned<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), line)); }
+    void deallocate(T* p, size_t n) { ::operator delete(p, n * sizeof(T), line); }
+    bool operator==(const LineAligned&) const = default;
+};
 
 bool same_guid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
 
@@ -172,7 +188,7 @@ private:
     int width_, height_, pitch_;
     DWORD caps_;
     bool is565_;
-    std::vector<unsigned char> memory_;
+    std::vector<unsigned char, LineAligned<unsigned char>> memory_;
     ULONG refs_ = 1;
     bool lost_ = false;
     bool locked_ = false;
@@ -184,6 +200,8 @@ private:
     std::vector<Span> spans_;
     std::vector<int> row_first_span_;
     bool spans_valid_ = false;
+    // The columns of the last stretch onto this surface.
+    platform::StretchColumns stretch_columns_;
 };
 
 class SoftDirectDraw final : public IDirectDraw, public IDirectDraw2 {
@@ -376,31 +394,23 @@ void SoftSurface::copy(SoftSurface& source, const RECT& from, int x, int y, bool
     for (int r = from.top; r < from.bottom; ++r) {
         uint16_t* to = pixel_row(y + r - from.top) + x - from.left;
         const uint16_t* src = source.pixel_row(r);
-        for (int i = source.row_first_span_[r]; i < source.row_first_span_[r + 1]; ++i) {
-            int left = std::max<int>(spans[i].left, from.left);
-            int right = std::min<int>(spans[i].right, from.right);
-            if (left < right) std::memmove(to + left, src + left, (right - left) * 2);
+        // A row's spans lie left to right; a glyph of a strip of glyphs
+        // needs only the few inside its rectangle.
+        const Span* span = spans.data() + source.row_first_span_[r];
+        const Span* end = spans.data() + source.row_first_span_[r + 1];
+        span = std::partition_point(span, end, [&](const Span& s) { return s.right <= from.left; });
+        for (; span != end && span->left < from.right; ++span) {
+            int left = std::max<int>(span->left, from.left);
+            int right = std::min<int>(span->right, from.right);
+            std::memmove(to + left, src + left, (right - left) * 2);
         }
     }
 }
 
 void SoftSurface::stretch(SoftSurface& source, const RECT& from, const RECT& to) {
-    int source_width = from.right - from.left, source_height = from.bottom - from.top;
-    int width = to.right - to.left, height = to.bottom - to.top;
-    std::vector<int> columns(width);
-    for (int x = 0; x < width; ++x) columns[x] = from.left + static_cast<int>(int64_t{x} * source_width / width);
-    int previous = -1;
-    for (int y = 0; y < height; ++y) {
-        int sy = from.top + static_cast<int>(int64_t{y} * source_height / height);
-        uint16_t* out = pixel_row(to.top + y) + to.left;
-        if (sy == previous) {
-            std::memcpy(out, pixel_row(to.top + y - 1) + to.left, width * 2);
-            continue;
-        }
-        const uint16_t* in = source.pixel_row(sy);
-        for (int x = 0; x < width; ++x) out[x] = in[columns[x]];
-        previous = sy;
-    }
+    platform::stretch_pixels(source.pixel_row(from.top) + from.left, source.pitch_ / 2, from.right - from.left,
+                             from.bottom - from.top, pixel_row(to.top) + to.left, pitch_ / 2, to.right - to.left,
+                             to.bottom - to.top, stretch_columns_);
 }
 
 HRESULT SoftSurface::Blt(LPRECT dest_rect, LPDIRECTDRAWSURFACE source_surface, LPRECT source_rect,

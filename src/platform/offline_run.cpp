@@ -232,12 +232,12 @@ int run_offline(const OfflineRun& run, OfflineReport* report) {
     Capture capture(run, run.video.empty() ? nullptr : &recorder);
     headless::observe(&capture);
     capture.start();
-    WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOW);
+    int shown = WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOW);
     headless::observe(nullptr);
     headless::run_background_in_step(false);
     capture.finish_progress();
 
-    bool ok = report_boxes();
+    bool ok = report_boxes() && shown == 0;
     ok = capture.report_shots() && ok;
     if (!run.video.empty()) {
         std::string error;

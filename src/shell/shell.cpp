@@ -4,7 +4,11 @@
 #include <ctime>
 
 #include "display/display.h"
+#include "display/errors.h"
 #include "music/music.h"
+#include "scenes/picture_drop.h"
+#include "scenes/sunrise.h"
+#include "scenes/title.h"
 #include "zoomer/navigation.h"
 #include "zoomer/precalc.h"
 #include "zoomer/view.h"
@@ -22,14 +26,6 @@ constexpr char window_title[] = "morvane v1.00";
 constexpr int icon_group = 157;
 constexpr DWORD precalc_wait_sleep_ms = 15;
 
-// A guarded step runs only while the show goes on; a true result stops it.
-// A step that returns false never clears a stop that something else (the
-// closed window) asked for meanwhile.
-template <class Step>
-void guarded(Step step) {
-    if (!abort_flag && step()) abort_flag = true;
-}
-
 bool wait_for_precalc() {
     for (;;) {
         if (precalc_done.load(std::memory_order_acquire)) return false;
@@ -45,27 +41,47 @@ void drain_messages() {
     }
 }
 
-// Each step names itself to a debugger as it starts (a recording shows the
+// Each scene names itself to a debugger as it starts (a recording shows the
 // name in its progress).
+void announce(const char* scene) {
+    if (!abort_flag) OutputDebugStringA(scene);
+}
+
 void run_scene_chain() {
-    OutputDebugStringA("set-up\n");
+    announce("set-up\n");
     guarded([] { return InitDirectDraw(main_window) != 0; });
     guarded(visual_load);
+    make_roll_table();
+    guarded(init_sunrise);
     // The soundtrack starts once the sunrise is set up, just before it shows;
     // every order the scenes wait for counts from here.
     guarded(music_start);
-    OutputDebugStringA("fractal wait\n");
+    announce("sunrise\n");
+    guarded(sunrise_scene);
+    free_sunrise();
+    announce("drop-in\n");
+    guarded(drop_in_scene);
+    announce("title\n");
+    guarded(do_title);
+    announce("fractal wait\n");
     guarded(wait_for_precalc);
-    // Keys pressed meanwhile still reach the window procedure.
+    // Keys pressed meanwhile still reach the window procedure; an Escape
+    // among them was pressed before the zoomer began, and ends the show as
+    // it would have in the wait.
     drain_messages();
+    if (escape_flag) abort_flag = true;
     // An Escape from before does not end the zoomer, and the one that ended
     // the zoomer does not cut the ending short.
     escape_flag = false;
     if (!abort_flag) {
-        OutputDebugStringA("zoomer\n");
+        announce("zoomer\n");
         zoomer_loop();
     }
     escape_flag = false;
+    if (!abort_flag) {
+        announce("ending\n");
+        ending_scene();
+    }
 }
 
 void shut_down(HINSTANCE instance) {
@@ -79,6 +95,12 @@ void shut_down(HINSTANCE instance) {
 }
 
 }  // namespace
+
+// A step that returns false never clears a stop that something else (the
+// closed window) asked for meanwhile.
+void guarded(bool (*step)()) {
+    if (!abort_flag && step()) abort_flag = true;
+}
 
 bool poll_messages() {
     MSG msg;
@@ -150,5 +172,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
     run_scene_chain();
     shut_down(instance);
-    return 0;
+    return failure_reported ? 1 : 0;
 }

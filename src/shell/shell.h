@@ -18,4 +18,8 @@ extern HWND main_window;
 // True when a message was waiting.
 bool poll_messages();
 
+// Runs a step of the scene chain only while the show goes on; a true result
+// stops the show.
+void guarded(bool (*step)());
+
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);

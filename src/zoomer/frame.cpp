@@ -7,6 +7,7 @@
 #include "display/errors.h"
 #include "letters/letter_display.h"
 #include "zoomer/precalc.h"
+#include "zoomer/render.h"
 #include "zoomer/view.h"
 #include "zoomer/visuals.h"
 
@@ -17,27 +18,6 @@ namespace {
 constexpr int glyph_size = 8;
 constexpr int counter_right = 570;
 constexpr int counter_top = 468;
-constexpr int last_ring = ring_count - 1;
-
-// Every pixel of the frame looks up its ring and direction, moved by the
-// view's offsets, in the ring image, and its colour in the palette. Counts of
-// 128 and more read on into the next palette.
-void render(const LockedSurface& frame, const uint16_t* palette) {
-    const uint16_t angle_shift = static_cast<uint16_t>(angle_offset);
-    const uint16_t depth_shift = static_cast<uint16_t>(depth_offset);
-    for (int r = 0; r < frame_height; ++r) {
-        const uint16_t* angles = angle_table + r * frame_width;
-        const uint16_t* depths = depth_table + r * frame_width;
-        uint16_t* out = frame.row(r);
-        for (int col = 0; col < frame_width; ++col) {
-            unsigned a = static_cast<uint16_t>(angles[col] + angle_shift) % ring_samples;
-            unsigned d = static_cast<uint16_t>(depths[col] + depth_shift);
-            if (d > last_ring) d = last_ring;
-            out[col] = palette[ring_image[a * ring_count + d]];
-        }
-    }
-}
-
 int glyph_of(char c) {
     if (c >= '1' && c <= '9') return c - '1';
     if (c == '0') return 9;
@@ -54,7 +34,7 @@ bool zoomer_frame() {
     if (lock_surface(frakscr, "frak lock", frame) || !frame.pixels) return true;
     const uint16_t* palette = palette_table + palette_index * palette_size;
     palette_index = (palette_index + 1) % cycled_palettes;
-    render(frame, palette);
+    render_version().render(frame.pixels, frame.pitch, palette, depth_offset, angle_offset);
     frakscr->Unlock(nullptr);
 
     RECT screen{0, 0, screen_width, screen_height}, fractal{0, 0, frame_width, frame_height};

@@ -1,10 +1,13 @@
 #include "zoomer/precalc.h"
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "shell/shell.h"
 
 uint8_t ring_image[ring_samples * ring_count];
+alignas(64) uint8_t ring_tiles[ring_samples * ring_count];
 uint16_t depth_table[frame_height * frame_width];
 uint16_t angle_table[frame_height * frame_width];
 PrecalcState precalc_state = {0, 0};
@@ -35,15 +38,8 @@ constexpr int running_check_interval = 4;
 typedef double doubles __attribute__((vector_size(lanes * sizeof(double))));
 typedef int64_t integers __attribute__((vector_size(lanes * sizeof(int64_t))));
 
-}  // namespace
-
-// One version for each vector width the processor may have, chosen when the
-// program loads; ThreadSanitizer cannot run that choice, so its builds keep
-// the plain version.
-#ifndef __SANITIZE_THREAD__
-__attribute__((target_clones("avx512f", "avx2", "default")))
-#endif
-void escape_counts(const double* cx, const double* cy, int* counts) {
+// The kernel, compiled once for each vector width the processor may have.
+inline __attribute__((always_inline)) void escape_kernel(const double* cx, const double* cy, int* counts) {
     doubles x[vectors] = {}, y[vectors] = {}, px[vectors], py[vectors];
     integers count[vectors] = {}, active[vectors];
     for (int v = 0; v < vectors; ++v) {
@@ -70,6 +66,36 @@ void escape_counts(const double* cx, const double* cy, int* counts) {
     }
     for (int v = 0; v < vectors; ++v)
         for (int l = 0; l < lanes; ++l) counts[v * lanes + l] = static_cast<int>(count[v][l]);
+}
+
+__attribute__((target("avx512f"))) void escape_counts_avx512(const double* cx, const double* cy, int* counts) {
+    escape_kernel(cx, cy, counts);
+}
+__attribute__((target("avx2"))) void escape_counts_avx2(const double* cx, const double* cy, int* counts) {
+    escape_kernel(cx, cy, counts);
+}
+void escape_counts_plain(const double* cx, const double* cy, int* counts) { escape_kernel(cx, cy, counts); }
+
+std::vector<EscapeVersion> supported_escape_versions() {
+    __builtin_cpu_init();
+    std::vector<EscapeVersion> versions;
+    if (__builtin_cpu_supports("avx512f")) versions.push_back({"avx512f", escape_counts_avx512});
+    if (__builtin_cpu_supports("avx2")) versions.push_back({"avx2", escape_counts_avx2});
+    versions.push_back({"plain", escape_counts_plain});
+    return versions;
+}
+
+}  // namespace
+
+const std::vector<EscapeVersion>& escape_versions() {
+    static const std::vector<EscapeVersion> versions = supported_escape_versions();
+    return versions;
+}
+
+void escape_counts(const double* cx, const double* cy, int* counts) {
+    // Chosen once, by the processor, when the first batch is counted.
+    static const EscapeCounts fastest = escape_versions().front().count;
+    fastest(cx, cy, counts);
 }
 
 namespace {
@@ -160,6 +186,7 @@ bool precalc_step(PrecalcState& state) {
         return false;
     }
     if (state.index >= frame_height) {
+        tile_ring_image();
         state.phase = -1;
         return false;
     }
@@ -177,6 +204,12 @@ DWORD WINAPI precalc_thread(LPVOID) {
     }
     precalc_done.store(true, std::memory_order_release);
     return 0;
+}
+
+void tile_ring_image() {
+    for (uint32_t a = 0; a < ring_samples; ++a)
+        for (uint32_t k = 0; k < ring_count; k += tile_rings)
+            std::memcpy(ring_tiles + ring_tile_offset(a, k), ring_image + a * ring_count + k, tile_rings);
 }
 
 void restart_precalc() {

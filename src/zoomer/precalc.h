@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 constexpr int ring_count = 4096;
 constexpr int ring_samples = 1024;
@@ -21,6 +22,18 @@ constexpr double zoom_centre_y = -0.432015652932755;
 // Angle-major: sample a of ring k at a * ring_count + k; the low 8 bits of
 // the escape count.
 extern uint8_t ring_image[ring_samples * ring_count];
+// The ring image again, in tiles of 16 directions × 4 rings, one tile to a
+// cache line: the zoomer reads this copy, in which the samples that
+// neighbouring pixels need lie close together. Made from ring_image by
+// tile_ring_image, which the precomputation calls in its last step.
+extern uint8_t ring_tiles[ring_samples * ring_count];
+constexpr int tile_directions = 16;
+constexpr int tile_rings = 4;
+constexpr uint32_t ring_tile_offset(uint32_t a, uint32_t k) {
+    return ((a / tile_directions) * (ring_count / tile_rings) + k / tile_rings) * (tile_directions * tile_rings) +
+           a % tile_directions * tile_rings + k % tile_rings;
+}
+void tile_ring_image();
 extern uint16_t depth_table[frame_height * frame_width];  // row-major, row 0 at the top
 extern uint16_t angle_table[frame_height * frame_width];
 
@@ -36,6 +49,14 @@ int escape_count(double cx, double cy);
 // escape_count gives it.
 constexpr int escape_batch = 32;
 void escape_counts(const double* cx, const double* cy, int* counts);
+// The versions of escape_counts this processor runs, the widest vectors
+// first and the plain one last; escape_counts uses the first.
+using EscapeCounts = void (*)(const double* cx, const double* cy, int* counts);
+struct EscapeVersion {
+    const char* name;
+    EscapeCounts count;
+};
+const std::vector<EscapeVersion>& escape_versions();
 // The points of escape_batch samples of the ring of `radius` from angle
 // number `first` on; valid once the first step has run.
 void ring_points(double radius, int first, double* cx, double* cy);

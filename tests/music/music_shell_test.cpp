@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <ddraw.h>
 
+#include "display/errors.h"
 #include "music/xm_fixture.h"
 #include "platform/headless.h"
 #include "shell/shell.h"
@@ -37,15 +38,16 @@ TEST(MusicInTheShow, StartFailuresEndTheShowAndShutdownClosesTheOutput) {
             headless::remove_resource(song_resource);
         if (c.failing != platform::Call::Count) headless::fail_call(c.failing, 1, DDERR_GENERIC);
 
-        EXPECT_EQ(WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOW), 0);
+        failure_reported = false;
+        EXPECT_EQ(WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOW), 1) << "a failure";
         EXPECT_TRUE(abort_flag);
         ASSERT_EQ(headless::message_boxes().size(), 1u);
         const auto& box = headless::message_boxes()[0];
         if (c.box_text) {
-            EXPECT_EQ(box.caption, "FMOD Error");
+            EXPECT_EQ(box.caption, "Sound Error");
             EXPECT_EQ(box.text, c.box_text);
         } else {
-            EXPECT_NE(box.caption, "FMOD Error");
+            EXPECT_NE(box.caption, "Sound Error");
         }
         EXPECT_FALSE(headless::audio_output_open());
     }

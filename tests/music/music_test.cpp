@@ -141,7 +141,7 @@ void expect_one_box(const char* text) {
     ASSERT_EQ(headless::message_boxes().size(), 1u);
     const auto& box = headless::message_boxes()[0];
     EXPECT_EQ(box.text, text);
-    EXPECT_EQ(box.caption, "FMOD Error");
+    EXPECT_EQ(box.caption, "Sound Error");
     EXPECT_EQ(box.type, UINT{MB_ICONERROR});
 }
 

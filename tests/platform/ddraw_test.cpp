@@ -1,5 +1,6 @@
 // The software DirectDraw: flipping, blits, keys, locks, loss and lifetimes.
 #include "platform/ddraw_soft.h"
+#include "platform/stretch.h"
 #include "support.h"
 
 namespace {
@@ -42,6 +43,20 @@ protected:
         s->Unlock(nullptr);
         return p;
     }
+    // Every pixel of a surface, rows packed.
+    std::vector<uint16_t> pixels(LPDIRECTDRAWSURFACE s, int w, int h) {
+        LockedSurface locked;
+        lock_surface(s, "read", locked);
+        std::vector<uint16_t> all;
+        for (int y = 0; y < h; ++y) all.insert(all.end(), locked.row(y), locked.row(y) + w);
+        s->Unlock(nullptr);
+        return all;
+    }
+};
+
+// Puts the processor's own stretch back after a test that chose another.
+struct StretchVersionGuard {
+    ~StretchVersionGuard() { platform::use_stretch_version(platform::stretch_versions().front()); }
 };
 
 TEST_F(SoftDirectDraw, FlipShowsTheBackBufferAndHandsBackTheOldFrame) {
@@ -80,6 +95,62 @@ TEST_F(SoftDirectDraw, StretchIsNearestNeighbour) {
         EXPECT_EQ(at(back_surface, x, y), uint16_t((y / 2) * 300 + x * 300 / 640)) << x << "," << y;
 }
 
+// Every version of the stretch this processor runs gives, for enlarging,
+// shrinking, equal and odd sizes, and rectangles away from the corners,
+// exactly the pixels of the per-pixel definition, and nothing outside the
+// destination rectangle changes.
+TEST_F(SoftDirectDraw, StretchOfEverySizePairIsThePerPixelDefinition) {
+    struct Case {
+        int source_width, source_height;
+        RECT from, to;
+    };
+    const Case cases[] = {
+        {300, 240, {0, 0, 300, 240}, {0, 0, 640, 480}},    // the zoomer
+        {160, 120, {0, 0, 160, 120}, {0, 0, 640, 480}},    // the title
+        {640, 480, {0, 0, 640, 480}, {0, 0, 300, 240}},    // shrinking
+        {640, 480, {0, 0, 640, 480}, {0, 0, 41, 37}},      // far apart
+        {640, 480, {0, 0, 640, 480}, {0, 0, 640, 480}},    // equal
+        {1, 1, {0, 0, 1, 1}, {0, 0, 640, 480}},            // one pixel everywhere
+        {17, 3, {0, 0, 17, 3}, {5, 7, 38, 14}},            // odd sizes, away from the corner
+        {640, 1, {0, 0, 640, 1}, {0, 0, 1, 480}},          // a row to a column
+        {33, 9, {0, 0, 33, 9}, {1, 1, 32, 11}},            // barely shrinking
+        {300, 240, {13, 17, 300, 240}, {3, 5, 639, 479}},  // windows at the source's right edge
+        {300, 240, {250, 0, 300, 2}, {600, 0, 640, 480}},  // a narrow strip
+        {100, 100, {0, 0, 100, 100}, {0, 0, 101, 99}},     // one column more, one row less
+        {64, 2, {0, 0, 64, 2}, {0, 0, 63, 3}},             // runs that just fit
+    };
+    StretchVersionGuard guard;
+    constexpr uint16_t untouched = 0xBEEF;
+    for (const auto& version : platform::stretch_versions()) {
+        platform::use_stretch_version(version);
+        for (const Case& c : cases) {
+            LPDIRECTDRAWSURFACE source = surface(c.source_width, c.source_height);
+            auto source_pixel = [](int x, int y) { return uint16_t(x * 7 + y * 131 + 1); };
+            fill(source, source_pixel);
+            fill(back_surface, [](int, int) { return untouched; });
+            RECT to = c.to, from = c.from;
+            ASSERT_EQ(back_surface->Blt(&to, source, &from, DDBLT_WAIT, nullptr), DD_OK);
+            auto screen = pixels(back_surface, 640, 480);
+            int w = to.right - to.left, h = to.bottom - to.top;
+            int sw = from.right - from.left, sh = from.bottom - from.top;
+            int wrong = 0;
+            for (int y = 0; y < 480 && wrong < 5; ++y)
+                for (int x = 0; x < 640 && wrong < 5; ++x) {
+                    bool inside = x >= to.left && x < to.right && y >= to.top && y < to.bottom;
+                    uint16_t expected = inside ? source_pixel(from.left + int(int64_t{x - to.left} * sw / w),
+                                                              from.top + int(int64_t{y - to.top} * sh / h))
+                                               : untouched;
+                    if (screen[y * 640 + x] != expected) {
+                        ++wrong;
+                        ADD_FAILURE() << version.name << ": " << c.source_width << "x" << c.source_height << " to "
+                                      << w << "x" << h << ", pixel " << x << "," << y;
+                    }
+                }
+            source->Release();
+        }
+    }
+}
+
 TEST_F(SoftDirectDraw, BltRefusesRectanglesOutsideEitherSurface) {
     LPDIRECTDRAWSURFACE small = surface(10, 10);
     RECT outside{0, 0, 641, 480}, inside{0, 0, 10, 10}, empty{5, 5, 5, 9};
@@ -109,6 +180,30 @@ TEST_F(SoftDirectDraw, BltFastCopiesWithOrWithoutTheKeyAndRefusesOverhangs) {
     EXPECT_EQ(back_surface->BltFast(0, 479, glyphs, nullptr, DDBLTFAST_WAIT), DDERR_INVALIDRECT);
     EXPECT_EQ(back_surface->BltFast(DWORD(-1), 0, glyphs, nullptr, DDBLTFAST_WAIT), DDERR_INVALIDRECT);
     EXPECT_EQ(back_surface->BltFast(636, 478, glyphs, nullptr, DDBLTFAST_WAIT), DD_OK) << "flush with the corner";
+}
+
+// Rectangles that cut through runs of opaque pixels, begin or end inside
+// them, or hold none, as the counter's glyphs cut a strip of glyphs.
+TEST_F(SoftDirectDraw, KeyedCopyOfAnyRectangleLeavesOutExactlyTheKeyPixels) {
+    constexpr uint16_t key_pixel = 0xF81F, untouched = 0x7777;
+    LPDIRECTDRAWSURFACE strip = surface(37, 5);
+    auto strip_pixel = [](int x, int y) { return (x * 5 + y * 3) % 7 < 3 ? key_pixel : uint16_t(0x0100 + y * 37 + x); };
+    fill(strip, strip_pixel);
+    DDCOLORKEY key{key_pixel, key_pixel};
+    strip->SetColorKey(DDCKEY_SRCBLT, &key);
+    const RECT rects[] = {{0, 0, 37, 5}, {1, 1, 2, 2}, {3, 0, 11, 5}, {30, 2, 37, 4}, {8, 4, 16, 5}, {5, 0, 6, 5}};
+    for (RECT r : rects) {
+        fill(back_surface, [](int, int) { return untouched; });
+        ASSERT_EQ(back_surface->BltFast(100, 200, strip, &r, DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT), DD_OK);
+        auto screen = pixels(back_surface, 640, 480);
+        for (int y = 195; y < 210; ++y)
+            for (int x = 95; x < 145; ++x) {
+                int sx = x - 100 + r.left, sy = y - 200 + r.top;
+                bool inside = sx >= r.left && sx < r.right && sy >= r.top && sy < r.bottom;
+                uint16_t expected = inside && strip_pixel(sx, sy) != key_pixel ? strip_pixel(sx, sy) : untouched;
+                ASSERT_EQ(screen[y * 640 + x], expected) << "rectangle " << r.left << "," << r.top << " pixel " << x << "," << y;
+            }
+    }
 }
 
 TEST_F(SoftDirectDraw, KeyedCopyFollowsNewPixelsAfterALock) {

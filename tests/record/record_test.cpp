@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <numeric>
 
 #include "platform/offline_run.h"
 #include "record/decoded.h"
@@ -18,12 +19,12 @@ constexpr int frame_rate = 60;
 constexpr int sound_rate = 44100;
 constexpr int sound_per_frame = sound_rate / frame_rate;
 
-// A second of the show in which one scene gives way to the next: the wait
-// for the fractal's sampling, then the zoomer.
-constexpr double change_from = 4.0;
-constexpr double change_until = 5.0;
-// The digest of the picture half a second into that window.
-constexpr uint64_t known_picture = 16684490082036940854u;
+// A second of the show in which one scene gives way to the next: the
+// sunrise with its lettering, then the picture that unrolls over it.
+constexpr double change_from = 10.6;
+constexpr double change_until = 11.6;
+// The digest of the window's last picture.
+constexpr uint64_t known_picture = 15974977715151621614u;
 
 class Recording : public test::Fresh {
 protected:
@@ -84,7 +85,7 @@ TEST_F(Recording, AWindowAroundASceneChangeIsTheScreenAndTheSoundOfThoseMoments)
         return t.at_ms > change_from * 1000 && t.at_ms < change_until * 1000;
     });
     ASSERT_TRUE(change_inside) << "no scene starts inside the window; the scenes started at\n" << scene_names();
-    EXPECT_NE(progress.find("zoomer"), std::string::npos) << progress;
+    EXPECT_NE(progress.find("drop-in"), std::string::npos) << progress;
     EXPECT_NE(progress.find("x real time"), std::string::npos) << progress;
 
     test::Decoded video = test::decode(how.video);
@@ -105,10 +106,10 @@ TEST_F(Recording, AWindowAroundASceneChangeIsTheScreenAndTheSoundOfThoseMoments)
         EXPECT_EQ(picture.height, 480);
         EXPECT_EQ(picture.frames[0], video.frames[frame_of_moment[i]]) << "the picture at " << moments[i] << " s";
     }
-    // A known moment, the same in every run: the zoomer's start, the whole
-    // set in its overlay frame, the counter at 1×, no letters yet.
-    EXPECT_EQ(test::digest(test::decode(how.shots[1].path).frames.at(0)), known_picture)
-        << "look at " << how.shots[1].path;
+    // A known moment, the same in every run: the night picture has begun
+    // to unroll over the sunrise and its lettering.
+    EXPECT_EQ(test::digest(test::decode(how.shots[2].path).frames.at(0)), known_picture)
+        << "look at " << how.shots[2].path;
 
     // The sound is the device's, from the window's first moment on, and lasts
     // exactly as long as the pictures.
@@ -145,11 +146,15 @@ TEST_F(Recording, TheFirstSecondAsEnlargedH264WithItsSound) {
     EXPECT_EQ(video.height, 960);
     EXPECT_EQ(video.rate_num, frame_rate);
     EXPECT_EQ(video.rate_den, 1);
-    // While the fractal is sampled the screen is black, and every frame
-    // repeats it: the video still runs at its constant rate.
+    // Black before the show draws anything, then the sunrise, which stands
+    // still: its frame repeats, and the video keeps its constant rate.
     ASSERT_EQ(video.frames.size(), size_t(frame_rate));
-    for (const auto& frame : video.frames)
-        EXPECT_TRUE(std::all_of(frame.begin(), frame.end(), [](uint8_t c) { return c < 4; }));
+    auto brightness = [](const std::vector<uint8_t>& frame) {
+        return std::accumulate(frame.begin(), frame.end(), 0.0) / frame.size();
+    };
+    EXPECT_LT(brightness(video.frames.front()), 2);
+    EXPECT_GT(brightness(video.frames[frame_rate / 2]), 40);
+    EXPECT_NEAR(brightness(video.frames.back()), brightness(video.frames[frame_rate / 2]), 1);
     // AAC codes in blocks of 1024 frames; the file says where the sound ends.
     EXPECT_NEAR(double(video.sound_frames), double(sound_rate), 1024);
 }
@@ -159,7 +164,9 @@ TEST_F(Recording, PicturesAloneEndTheRunOnceTheLastIsTaken) {
     for (double last : {0.5, 0.0}) {
         how.shots = {{last, file("last.png")}, {0.0, file("first.png")}};
         ASSERT_EQ(run(how), 0);
-        EXPECT_LT(headless::now_ms(), last * 1000 + 100);
+        // Ended as by closing the window: the sunrise looks at its messages
+        // once its bars begin, 3 s in, long before the show's end.
+        EXPECT_LT(headless::now_ms(), 4000);
         EXPECT_TRUE(std::filesystem::exists(file("first.png")));
         EXPECT_TRUE(std::filesystem::exists(file("last.png")));
     }
@@ -170,14 +177,14 @@ TEST_F(Recording, FailuresEndTheRunWithStatusOne) {
         const char* what;
         void (*prepare)();
         const char* video;
-        const char* shot;  // a picture at 1 s
+        const char* shot;  // a picture at 20 s
         const char* said;
     };
     const Case cases[] = {
         {"the display fails", [] { headless::fail_call(headless::Call::DirectDrawCreate, 1, DDERR_GENERIC); },
          nullptr, "a.png", "[Fehler]"},
         {"the show ends before the moment", [] { headless::script_close(300); }, nullptr, "a.png",
-         "before the moment 1.00 s"},
+         "before the moment 20.00 s"},
         {"the picture cannot be written", [] {}, nullptr, "no/such/folder/a.png", "cannot write"},
         {"the video cannot be written", [] {}, "no/such/folder/a.mp4", nullptr, "cannot"},
     };
@@ -188,7 +195,7 @@ TEST_F(Recording, FailuresEndTheRunWithStatusOne) {
         c.prepare();
         platform::OfflineRun how;
         if (c.video) how.video = file(c.video);
-        if (c.shot) how.shots.push_back({1.0, file(c.shot)});
+        if (c.shot) how.shots.push_back({20.0, file(c.shot)});
         testing::internal::CaptureStderr();
         EXPECT_EQ(platform::run_offline(how), 1);
         std::string said = testing::internal::GetCapturedStderr();

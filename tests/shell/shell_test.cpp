@@ -1,5 +1,7 @@
 // The window procedure, the message pump and the shell's run from start-up
 // to shutdown, on the headless platform.
+#include "display/pictures.h"
+#include "music/xm_fixture.h"
 #include "support.h"
 #include "zoomer/precalc.h"
 
@@ -85,7 +87,30 @@ TEST_F(Shell, PollTakesOneMessageAtATime) {
     EXPECT_DOUBLE_EQ(depth_speed, 0.2);
 }
 
-// A whole run of the program on the headless platform.
+TEST_F(Shell, GuardedStepsOnlyEverStopTheShow) {
+    test::open_window();
+    static int runs;
+    runs = 0;
+    guarded([] { return ++runs, false; });
+    EXPECT_FALSE(abort_flag);
+    // The window is closed while the step runs; the step itself goes on to
+    // its end and reports no failure.
+    guarded([] {
+        ++runs;
+        PostMessageA(main_window, WM_CLOSE, 0, 0);
+        poll_messages();
+        return false;
+    });
+    EXPECT_TRUE(abort_flag) << "the step's false result kept the stop";
+    guarded([] { return ++runs, false; });
+    EXPECT_EQ(runs, 2) << "no step runs once the show is stopped";
+    abort_flag = false;
+    guarded([] { return ++runs, true; });
+    EXPECT_TRUE(abort_flag);
+}
+
+// A whole run of the program on the headless platform, with a short song
+// so that the scenes paced on its orders come quickly.
 class Run : public test::Fresh {
 protected:
     void TearDown() override {
@@ -94,64 +119,114 @@ protected:
     }
     int run() { return WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOW); }
     void precalc_finished_already() { precalc_state = PrecalcState{-1, 0}; }
+    // 40 orders of `order_ms`: the drop-in waits for order 4, the title for
+    // order 10, the zoomer ends after order 31.
+    void short_song(int order_ms) {
+        fixture::XmSong song;
+        song.orders.assign(40, 0);
+        song.patterns = 1;
+        song.rows = 4;
+        song.speed = order_ms / 100;  // 4 rows of 25 ms ticks at 100 BPM
+        song.bpm = 100;
+        headless::set_resource(158, fixture::make_xm(song));
+    }
     void expect_shut_down() {
         EXPECT_TRUE(precalc_done);
         EXPECT_FALSE(front_surface);
         EXPECT_EQ(headless::live_surfaces(), 0);
         EXPECT_FALSE(cursor_managed);
         EXPECT_TRUE(headless::window().cursor_visible);
+        EXPECT_FALSE(headless::audio_output_open());
         WNDCLASSA again{};
         again.lpfnWndProc = window_procedure;
         again.lpszClassName = "morvane v1.00";
         EXPECT_NE(RegisterClassA(&again), 0) << "the class was unregistered";
     }
+    // The last closing picture, doubled, as it stands on screen at the end.
+    static bool last_picture_on_screen() {
+        std::vector<uint16_t> picture(320 * 240);
+        if (load_tga_resource(135, picture.data(), 320, 240)) return false;
+        widen_555(picture.data(), 320 * 240);
+        auto screen = headless::screen();
+        for (int y = 0; y < 478; ++y)
+            for (int x = 0; x < 640; ++x)
+                if (screen[y * 640 + x] != picture[y / 2 * 320 + x / 2]) return false;
+        return true;
+    }
 };
 
-TEST_F(Run, OpensItsWindowAndEndsInOrder) {
+TEST_F(Run, PlaysEveryScene) {
     precalc_finished_already();
-    headless::script_key(500, VK_ESCAPE);  // leaves the zoomer
+    short_song(400);  // the zoomer comes after order 31 has passed: one frame, then the ending
     EXPECT_EQ(run(), 0);
-    EXPECT_GT(headless::flip_count(), 20) << "the zoomer ran";
     auto window = headless::window();
     EXPECT_EQ(window.title, "morvane v1.00");
     EXPECT_TRUE(window.visible);
     EXPECT_FALSE(abort_flag);
     EXPECT_TRUE(boxes().empty());
+    EXPECT_TRUE(last_picture_on_screen()) << "the ending ran to its last picture";
+    // Sunrise (about 11 s), the drop-in's unrolling (3 s), the ending (3 × 7.25 s).
+    EXPECT_GT(headless::now_ms(), 11000 + 3000 + 21750);
     expect_shut_down();
 }
 
 TEST_F(Run, KeysPressedBeforeTheZoomerAreNotLost) {
     precalc_finished_already();
+    short_song(400);
     headless::script_key(0, VK_UP);
     headless::script_key(0, VK_LEFT);
-    headless::script_key(100, VK_ESCAPE);
     EXPECT_EQ(run(), 0);
-    // The zoomer's drifts add at most 0.00025 a step over its 100 ms.
+    // The zoomer ran only a few 2 ms steps, whose drifts add 0.00025 each.
     EXPECT_NEAR(depth_speed, 0.1, 0.02);
     EXPECT_NEAR(angle_speed, 0.1, 0.01);
 }
 
-TEST_F(Run, EscapeDuringTheWaitEndsTheShow) {
-    restart_precalc();
-    headless::script_key(30, VK_ESCAPE);
+TEST_F(Run, EscapeInTheZoomerStillShowsTheEnding) {
+    precalc_finished_already();
+    short_song(2000);  // the title ends at 20 s, the zoomer at 64 s
+    headless::script_key(30000, VK_ESCAPE);
     EXPECT_EQ(run(), 0);
-    EXPECT_TRUE(abort_flag);
-    expect_shut_down();
+    EXPECT_FALSE(abort_flag);
+    EXPECT_TRUE(last_picture_on_screen()) << "the Escape that ended the zoomer did not cut the ending short";
+    EXPECT_LT(headless::now_ms(), 64000);
 }
 
-TEST_F(Run, ClosingTheWindowDuringTheWaitEndsTheShow) {
-    restart_precalc();
-    headless::script_close(30);
+// Keys pressed faster than the title takes them are still queued when it
+// ends; an Escape among them was pressed before the zoomer and ends the show.
+TEST_F(Run, EscapeStillQueuedWhenTheTitleEndsEndsTheShow) {
+    precalc_finished_already();
+    short_song(2000);  // the title ends at 20 s
+    for (int i = 0; i < 300; ++i) headless::script_key(19500, VK_UP);
+    headless::script_key(19500, VK_ESCAPE);
     EXPECT_EQ(run(), 0);
     EXPECT_TRUE(abort_flag);
-    EXPECT_TRUE(headless::window().destroyed);
-    expect_shut_down();
+    EXPECT_LT(headless::now_ms(), 21000) << "no zoomer, no ending";
+    EXPECT_NEAR(depth_speed, 30.0, 1e-9) << "every key before it was taken";
+}
+
+TEST_F(Run, EscapeOrCloseInTheTitleEndsTheShow) {
+    for (bool close : {false, true}) {
+        SCOPED_TRACE(close ? "close" : "escape");
+        test::reset_program();
+        precalc_finished_already();
+        short_song(2000);
+        if (close)
+            headless::script_close(16000);
+        else
+            headless::script_key(16000, VK_ESCAPE);
+        EXPECT_EQ(run(), 0);
+        EXPECT_TRUE(abort_flag);
+        EXPECT_LT(headless::now_ms(), 17000) << "no zoomer, no ending";
+        EXPECT_EQ(headless::window().destroyed, close);
+        expect_shut_down();
+        restart_precalc();
+    }
 }
 
 TEST_F(Run, FailedDisplaySkipsTheShowButShutsDown) {
     precalc_finished_already();
     headless::fail_call(headless::Call::SetDisplayMode, 1, DDERR_INVALIDMODE);
-    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(run(), 1) << "a failure";
     EXPECT_TRUE(abort_flag);
     ASSERT_EQ(boxes().size(), 2u);
     EXPECT_EQ(boxes()[0].caption, "DX-Error");

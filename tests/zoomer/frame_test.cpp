@@ -3,9 +3,11 @@
 #include <cstring>
 
 #include "display/errors.h"
+#include "platform/stretch.h"
 #include "support.h"
 #include "zoomer/frame.h"
 #include "zoomer/precalc.h"
+#include "zoomer/render.h"
 #include "zoomer/visuals.h"
 
 namespace {
@@ -18,15 +20,18 @@ using test::boxes;
 // are their own index, so every frame pixel tells what it looked up.
 uint8_t fixture_sample(int a, int d) { return static_cast<uint8_t>(a * 7 + d * 13 + 100); }
 
+void make_fixture_tables() {
+    precalc_state = PrecalcState{2, 0};  // the depth and angle tables only
+    while (!precalc_step(precalc_state)) {
+    }
+    for (int a = 0; a < ring_samples; ++a)
+        for (int d = 0; d < ring_count; ++d) ring_image[a * ring_count + d] = fixture_sample(a, d);
+    tile_ring_image();
+}
+
 class Frame : public test::Fresh {
 protected:
-    static void SetUpTestSuite() {
-        precalc_state = PrecalcState{2, 0};  // the depth and angle tables only
-        while (!precalc_step(precalc_state)) {
-        }
-        for (int a = 0; a < ring_samples; ++a)
-            for (int d = 0; d < ring_count; ++d) ring_image[a * ring_count + d] = fixture_sample(a, d);
-    }
+    static void SetUpTestSuite() { make_fixture_tables(); }
     void SetUp() override {
         test::Fresh::SetUp();
         ASSERT_EQ(InitDirectDraw(test::open_window()), 0);
@@ -95,6 +100,81 @@ TEST_F(Frame, StretchedUnderTheOverlayAndCounter) {
     EXPECT_EQ(headless::screen_pixel(321, 241), fractal(150, 120));
     auto screen = headless::screen();
     EXPECT_NE(screen[2 * 640 + 2], fractal(0, 1)) << "the overlay frame covers the corner";
+}
+
+// Every version of the look-up and of the stretch this processor runs shows,
+// for views across the whole range of the offsets, at the last palette and
+// in both pixel formats, the very frame of the plain definitions, and none
+// writes past the fractal's 300 columns.
+class FrameVersions : public test::Fresh {
+protected:
+    static void SetUpTestSuite() { make_fixture_tables(); }
+    void TearDown() override {
+        use_render_version(render_versions().front());
+        platform::use_stretch_version(platform::stretch_versions().front());
+        test::Fresh::TearDown();
+    }
+    struct Shown {
+        std::vector<uint16_t> fractal;  // whole rows of frakscr, the padding after each row included
+        std::vector<uint16_t> screen;
+    };
+    static Shown shown() {
+        Shown s;
+        LockedSurface locked;
+        lock_surface(frakscr, "", locked);
+        for (int r = 0; r < frame_height; ++r) s.fractal.insert(s.fractal.end(), locked.row(r), locked.row(r) + locked.pitch);
+        frakscr->Unlock(nullptr);
+        s.screen = headless::screen();
+        return s;
+    }
+};
+
+// Where two pictures first differ, as "x,y", or empty.
+std::string first_difference(const std::vector<uint16_t>& got, const std::vector<uint16_t>& expected, int width) {
+    if (got.size() != expected.size()) return "sizes";
+    for (size_t i = 0; i < got.size(); ++i)
+        if (got[i] != expected[i]) return std::to_string(i % width) + "," + std::to_string(i / width);
+    return "";
+}
+
+TEST_F(FrameVersions, AllDrawThePlainFrame) {
+    struct View {
+        int16_t depth, angle;
+        int32_t palette;
+    };
+    const View views[] = {
+        {0, 0, 0},         {1798, 300, 17},    {3000, 1000, 125},  // rest, typical, clamped deep
+        {3996, 1024, 60},  {4095, 1023, 1},    {-7, -3, 2},        // the deepest view, a full turn, wrapped sums
+        {32767, -32768, 3}, {-32768, 32767, 4},                     // the extremes of 16 bits
+    };
+    for (bool is565 : {false, true}) {
+        test::reset_program();
+        headless::set_pixel_format_565(is565);
+        ASSERT_EQ(InitDirectDraw(test::open_window()), 0);
+        ASSERT_FALSE(visual_load());
+        for (View v : views) {
+            auto show = [&](const RenderVersion& look_up, const platform::StretchVersion& stretch) {
+                use_render_version(look_up);
+                platform::use_stretch_version(stretch);
+                depth_offset = v.depth;
+                angle_offset = v.angle;
+                palette_index = v.palette;
+                EXPECT_FALSE(zoomer_frame());
+                return shown();
+            };
+            Shown plain = show(render_versions().back(), platform::stretch_versions().back());
+            int pitch = int(plain.fractal.size()) / frame_height;
+            for (const auto& look_up : render_versions())
+                for (const auto& stretch : platform::stretch_versions()) {
+                    Shown s = show(look_up, stretch);
+                    std::string where = std::string(look_up.name) + " and " + stretch.name + ", " +
+                                        (is565 ? "5-6-5" : "1-5-5-5") + ", offsets " + std::to_string(v.depth) +
+                                        "," + std::to_string(v.angle);
+                    EXPECT_EQ(first_difference(s.fractal, plain.fractal, pitch), "") << "fractal, " << where;
+                    EXPECT_EQ(first_difference(s.screen, plain.screen, 640), "") << "screen, " << where;
+                }
+        }
+    }
 }
 
 int glyph_at(int x) {

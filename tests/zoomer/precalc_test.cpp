@@ -84,8 +84,30 @@ TEST_F(Tables, RingsAgreeWithTheOnePointDefinition) {
             int expected = escape_count(std::cos(theta) * radius + zoom_centre_x,
                                         std::sin(theta) * radius + zoom_centre_y) & 0xFF;
             ASSERT_EQ(sample(a, ring), expected) << "ring " << ring << " angle " << a;
+            ASSERT_EQ(ring_tiles[ring_tile_offset(a, ring)], expected) << "the zoomer's tiled copy, ring " << ring;
         }
     }
+}
+
+TEST_F(Tables, EveryKernelVersionCountsWholeRingsLikeTheOnePointLoop) {
+    const int rings[] = {0, 150, 900, 1800, 2600, 3300, 4095};
+    for (const EscapeVersion& version : escape_versions()) {
+        SCOPED_TRACE(version.name);
+        double radius = 2.0;
+        int k = 0;
+        for (int ring : rings) {
+            for (; k < ring; ++k) radius *= 0.99;
+            for (int first = 0; first < ring_samples; first += escape_batch) {
+                double cx[escape_batch], cy[escape_batch];
+                int counts[escape_batch];
+                ring_points(radius, first, cx, cy);
+                version.count(cx, cy, counts);
+                for (int i = 0; i < escape_batch; ++i)
+                    ASSERT_EQ(counts[i], escape_count(cx[i], cy[i])) << "ring " << ring << " angle " << first + i;
+            }
+        }
+    }
+    EXPECT_STREQ(escape_versions().back().name, "plain");
 }
 
 // The thread, started as the shell starts it.
@@ -131,6 +153,7 @@ TEST_F(PrecalcThread, FinishedTablesAreVisibleOnceDoneIsSeen) {
     EXPECT_EQ(precalc_state.phase, -1);
     EXPECT_EQ(depth_table[120 * frame_width + 150], 1374);
     EXPECT_EQ(ring_image[512 * ring_count + 4000], 205);
+    EXPECT_EQ(ring_tiles[ring_tile_offset(512, 4000)], 205) << "the tiled copy is published with the tables";
 }
 
 }  // namespace

@@ -39,6 +39,40 @@ TEST_F(VisualLoad, MakesFourSurfacesWithKeysOnThePictures) {
     EXPECT_TRUE(desc.ddsCaps.dwCaps & DDSCAPS_SYSTEMMEMORY);
 }
 
+// Every picture lands in its surface in the display's format: in 5-6-5 red
+// and green move up a bit, and the key colour becomes the 5-6-5 magenta.
+TEST(VisualLoadFormats, PicturesAreWidenedForTheDisplay) {
+    struct Picture {
+        int id, width, height;
+        LPDIRECTDRAWSURFACE* surface;
+    };
+    const Picture pictures[] = {{131, 256, 160, &font}, {139, 640, 480, &himem}, {145, 88, 8, &anzeige}};
+    auto colour = [](int x, int y) { return uint16_t(x % 3 == 0 ? 0x7C1F : (x * 37 + y * 11) & 0x7FFF); };
+    for (bool is565 : {true, false}) {
+        SCOPED_TRACE(is565 ? "5-6-5" : "1-5-5-5");
+        test::reset_program();
+        headless::set_pixel_format_565(is565);
+        for (const Picture& p : pictures) headless::set_resource(p.id, test::Targa{p.width, p.height, colour}.bytes());
+        ASSERT_EQ(InitDirectDraw(test::open_window()), 0);
+        ASSERT_FALSE(visual_load());
+        for (const Picture& p : pictures) {
+            LockedSurface locked;
+            ASSERT_FALSE(lock_surface(*p.surface, "", locked));
+            int wrong = 0;
+            for (int y = 0; y < p.height; ++y)
+                for (int x = 0; x < p.width; ++x) {
+                    uint16_t v = colour(x, y);
+                    uint16_t expected = is565 ? uint16_t((v & 0xFFE0) << 1 | (v & 0x1F)) : v;
+                    wrong += locked.row(y)[x] != expected;
+                }
+            (*p.surface)->Unlock(nullptr);
+            EXPECT_EQ(wrong, 0) << "picture " << p.id;
+        }
+        EXPECT_EQ(key_colour, is565 ? 0xF81F : 0x7C1F);
+    }
+    test::reset_program();
+}
+
 struct Failure {
     const char* what;
     void (*arrange)();

@@ -1,6 +1,8 @@
 // The title's logo, the lettering of the bars and the window's icon.
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "fractal.h"
 #include "lettering.h"
@@ -45,19 +47,56 @@ Canvas make_logo() {
   return c;
 }
 
-Canvas make_presents() {
+namespace {
+
+// The bars are made for a word of exactly this many lit pixels (grey level
+// 3 or more of 31): each becomes one particle.
+constexpr int presents_particles = 2991;
+constexpr double lit_level = 2.5 / 31 * 255;  // the least grey that rounds to 3
+
+Canvas presents_with_outline(double outline, double size) {
   Canvas c(presents_width, presents_height, {0, 0, 0});
-  Lettering t = render_text(font_script, "Presents", 50, fine, 2);
+  Lettering t = render_text(font_script, "Presents", size, fine, 2);
   double w = t.ink_right - t.ink_left, h = t.ink_bottom - t.ink_top;
   int pen = int(std::lround((presents_width - w) / 2 - t.ink_left));
   int baseline = int(std::lround((presents_height - h) / 2 - t.ink_top));
   LetterStyle white;
   white.fill = [](double, double) { return Rgb{255, 255, 255}; };
-  // A hair of white around the pen's line: the script is thin, and every
-  // lit pixel becomes a particle of the bars.
-  white.outline = 0.6;
+  // White around the pen's line: the script is thin.
+  white.outline = outline;
   white.outline_colour = {255, 255, 255};
   draw_lettering(c, t, pen, baseline, white);
+  return c;
+}
+
+int lit_pixels(const Canvas& c) {
+  int lit = 0;
+  for (int y = 0; y < c.height(); ++y)
+    for (int x = 0; x < c.width(); ++x) lit += c.colour(x, y).r >= lit_level;
+  return lit;
+}
+
+}  // namespace
+
+// The boldest outline that stays within the particle count, then the
+// brightest of the faint edge pixels lifted to the least lit grey until the
+// count is exact.
+Canvas make_presents() {
+  constexpr double size = 56;
+  double outline = 0.6;
+  while (lit_pixels(presents_with_outline(outline + 0.05, size)) <= presents_particles) outline += 0.05;
+  Canvas c = presents_with_outline(outline, size);
+  std::vector<std::pair<double, int>> faint;
+  for (int i = 0; i < presents_width * presents_height; ++i) {
+    double r = c.colour(i % presents_width, i / presents_width).r;
+    if (r < lit_level) faint.emplace_back(-r, i);
+  }
+  std::sort(faint.begin(), faint.end());
+  int missing = presents_particles - lit_pixels(c);
+  for (int k = 0; k < missing; ++k) {
+    int i = faint[k].second;
+    c.set(i % presents_width, i / presents_width, {lit_level + 0.5, lit_level + 0.5, lit_level + 0.5});
+  }
   return c;
 }
 

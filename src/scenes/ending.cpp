@@ -1,0 +1,77 @@
+#include <algorithm>
+#include <memory>
+#include <new>
+
+#include "display/display.h"
+#include "display/errors.h"
+#include "display/pictures.h"
+#include "scenes/picture_drop.h"
+#include "shell/shell.h"
+#include "shell/stopwatch.h"
+
+namespace {
+
+constexpr int end_width = screen_width / 2;
+constexpr int end_height = screen_height / 2;
+constexpr int end_pixels = end_width * end_height;
+constexpr int screen_pixels = screen_width * screen_height;
+
+constexpr int end_pictures[] = {133, 134, 135};
+constexpr int32_t hold_until_ms = 7250;
+constexpr int32_t last_hold_until_ms = 14500;
+
+using Buffer = std::unique_ptr<uint16_t[]>;
+
+// Runs the picture's frames and holds it; true when interrupted.
+bool unroll_and_hold(const uint16_t* picture) {
+    PictureDrop drop(picture);
+    scene_clock.reset();
+    while (!drop.step(scene_clock.elapsed())) {
+        poll_messages();
+        if (scene_interrupted()) return true;
+    }
+    while (scene_clock.elapsed() < hold_until_ms) {
+        poll_messages();
+        if (scene_interrupted()) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void double_end_picture(const uint16_t* small, uint16_t* large) {
+    for (int y = 0; y < end_height; ++y) {
+        const uint16_t* from = small + y * end_width;
+        uint16_t* upper = large + 2 * y * screen_width;
+        uint16_t* lower = upper + screen_width;
+        for (int x = 0; x < end_width; ++x) upper[2 * x] = upper[2 * x + 1] = from[x];
+        std::copy(upper, upper + screen_width, lower);
+    }
+}
+
+bool show_end_picture(int resource_id) {
+    if (display_gone()) return true;
+    // Both buffers then hold the frame on screen, and the picture unrolls
+    // over it whichever buffer comes next.
+    if (report_dx_error("BLIT fade", back_surface->BltFast(0, 0, front_surface, nullptr, DDBLTFAST_WAIT)))
+        return true;
+
+    Buffer small(new (std::nothrow) uint16_t[end_pixels]);
+    Buffer large(small ? new (std::nothrow) uint16_t[screen_pixels] : nullptr);
+    if (!large) return fatal_error("show_end_picture", "no RAM for picture");
+    if (load_tga_resource(resource_id, small.get(), end_width, end_height))
+        return report_dx_error("initgfx", picture_not_found);
+    widen_555(small.get(), end_pixels);
+    double_end_picture(small.get(), large.get());
+    return unroll_and_hold(large.get());
+}
+
+void ending_scene() {
+    for (int picture : end_pictures)
+        if (show_end_picture(picture)) return;
+    // Escape no longer cuts the last picture short; a closed window does.
+    while (scene_clock.elapsed() < last_hold_until_ms) {
+        poll_messages();
+        if (abort_flag) return;
+    }
+}

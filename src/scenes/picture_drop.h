@@ -1,0 +1,43 @@
+// Full-screen pictures that unroll down the screen from the top edge: the
+// picture dropped in before the title, and the three closing pictures. The
+// lowest lines shown form a roll on which the coming part of the picture is
+// seen upside down.
+#pragma once
+
+#include <cstdint>
+
+// The roll is 60 lines high, a half turn of radius 30 lines.
+constexpr int roll_height = 60;
+// The picture line, counted from the lowest line shown, that the roll shows
+// at each height above its bottom; rises from 0 to 43.
+extern int32_t roll_table[roll_height];
+void make_roll_table();
+
+// One picture of 640×480 display pixels, top row first, unrolling over
+// whatever the back buffer holds. The picture belongs to the caller.
+class PictureDrop {
+public:
+    explicit PictureDrop(const uint16_t* pixels) : pixels(pixels), lines(0) {}
+
+    // Draws and shows the frame `elapsed_ms` after the picture started. True
+    // when the picture is complete or the back buffer could not be locked.
+    bool step(int32_t elapsed_ms);
+
+    const uint16_t* pixels;
+    int32_t lines;  // picture lines shown, 0..479
+};
+
+// What ends the scenes' loops: Escape or the window closed.
+bool scene_interrupted();
+
+// Unrolls picture 147, then waits for the song's fifth order. True when the
+// show must stop: Escape, the window closed, the picture failed.
+bool drop_in_scene();
+
+// Doubles a 320×240 picture into 640×480, each pixel into a 2×2 block.
+void double_end_picture(const uint16_t* small, uint16_t* large);
+// One closing picture over the frame on screen, unrolled and held until
+// 7250 ms after its start. True when the ending must stop.
+bool show_end_picture(int resource_id);
+// Pictures 133, 134 and 135, the last held until 14500 ms after its start.
+void ending_scene();

@@ -1,0 +1,209 @@
+#include "scenes/sunrise.h"
+
+#include <algorithm>
+#include <new>
+
+#include "display/display.h"
+#include "display/errors.h"
+#include "display/pictures.h"
+#include "shell/shell.h"
+#include "shell/stopwatch.h"
+
+LPDIRECTDRAWSURFACE sun = nullptr;
+BarParticle bar_particles[bar_particle_capacity];
+int bar_particle_count = 0;
+std::unique_ptr<uint16_t[]> bar_band;
+
+namespace {
+
+constexpr int sunrise_picture = 137;
+constexpr int lettering_picture = 138;
+constexpr int bar_band_size = bar_band_width * bar_band_height;
+
+constexpr int opening_polls = 5;
+constexpr int still_frames = 4;
+constexpr int32_t still_pause_ms = 3000;
+constexpr int32_t bars_end_ms = 8000;
+
+constexpr int widest_bar = 400;
+constexpr int lowest_intensity = 3;
+constexpr int intensity_scale = 256;
+
+// Every bar, however wide, ends inside its own band row, so the band's
+// running sums need no column beyond the row.
+static_assert(lettering_left - widest_bar / 2 >= 0);
+static_assert(lettering_left + lettering_width - 1 - widest_bar / 2 + widest_bar < bar_band_width);
+
+using Buffer = std::unique_ptr<uint16_t[]>;
+
+// A lock granted without an address is refused like the program's other
+// pointerless locks; the surface is unlocked first so that nothing stays
+// locked behind the report.
+bool no_address(LPDIRECTDRAWSURFACE surface, const char* function_name) {
+    surface->Unlock(nullptr);
+    return fatal_error(function_name, "surfacep ist NULL");
+}
+
+bool fill_sun(const uint16_t* sunrise) {
+    if (create_offscreen_surface(sun, sun_width, sun_height, DDSCAPS_OFFSCREENPLAIN,
+                                 "CreateSurface for sun on systemmemory", "init_sunrise", "no RAM"))
+        return true;
+    LockedSurface locked;
+    if (lock_surface(sun, "sunrise look for writeing", locked)) return true;
+    if (!locked.pixels) return no_address(sun, "init_sunrise");
+    copy_picture(locked, sunrise, sun_width, sun_height);
+    sun->Unlock(nullptr);
+    return false;
+}
+
+// The lettering stays 1-5-5-5: only its low five bits, its blue, are read.
+void collect_bar_particles(const uint16_t* lettering) {
+    bar_particle_count = 0;
+    for (int row = 0; row < lettering_height; ++row)
+        for (int column = 0; column < lettering_width; ++column) {
+            int32_t v = lettering[row * lettering_width + column] & 31;
+            if (v < lowest_intensity) continue;
+            int32_t home_x = column + lettering_left;
+            bar_particles[bar_particle_count++] = BarParticle{home_x, 1, home_x, row, v};
+        }
+}
+
+// The width all bars share: 400 contracting to 1 within two seconds, sharp
+// until 5.5 s, smeared out to 50 by 6 s, back to 1 by 6.5 s.
+int32_t bar_width(int32_t t) {
+    if (t < 2000) return widest_bar - t / 5;
+    if (t > 5500 && t < 6000) return (t - 5500) / 10 + 1;
+    if (t > 6000 && t < 6500) return 51 - (t - 6000) / 10;
+    return 1;
+}
+
+void draw_band(const LockedSurface& screen) {
+    const int green_shift = pixel_565 ? 6 : 5;
+    const int red_shift = pixel_565 ? 11 : 10;
+    for (int r = 0; r < bar_band_height; ++r) {
+        const uint16_t* band = bar_band.get() + r * bar_band_width;
+        uint16_t* out = screen.row(bar_band_top + r);
+        for (int x = 0; x < bar_band_width; ++x) {
+            unsigned f = band[x] >> 8;
+            out[x] = static_cast<uint16_t>(f | f << green_shift | f << red_shift);
+        }
+    }
+}
+
+}  // namespace
+
+bool init_sunrise() {
+    Buffer sunrise(new (std::nothrow) uint16_t[sun_width * sun_height]);
+    Buffer lettering(new (std::nothrow) uint16_t[lettering_width * lettering_height]);
+    bar_band.reset(new (std::nothrow) uint16_t[bar_band_size]);
+    if (!sunrise || !lettering || !bar_band) return fatal_error("init_sunrise", "no RAM");
+
+    if (load_tga_resource(sunrise_picture, sunrise.get(), sun_width, sun_height) ||
+        load_tga_resource(lettering_picture, lettering.get(), lettering_width, lettering_height))
+        return report_dx_error("initgfx", picture_not_found);
+    widen_555(sunrise.get(), sun_width * sun_height);
+
+    if (fill_sun(sunrise.get())) return true;
+    sunrise.reset();
+    collect_bar_particles(lettering.get());
+    scene_clock.reset();
+    return false;
+}
+
+void free_sunrise() {
+    // A released display has taken its surfaces with it.
+    if (sun && front_surface) sun->Release();
+    sun = nullptr;
+    bar_band.reset();
+}
+
+bool sunrise_still() {
+    if (display_gone()) return true;
+    LockedSurface screen;
+    if (lock_surface(back_surface, "sun lock", screen)) return true;
+    if (!screen.pixels) return no_address(back_surface, "sunrise_still");
+    for (int y = 0; y < screen_height; ++y) std::fill_n(screen.row(y), screen_width, uint16_t{0});
+    back_surface->Unlock(nullptr);
+    if (report_dx_error("BLIT sunrise", back_surface->BltFast(0, 0, sun, nullptr, DDBLTFAST_WAIT))) return true;
+    front_surface->Flip(nullptr, DDFLIP_WAIT);
+    return false;
+}
+
+void place_bars(int32_t t) {
+    // A clock that stepped back would widen the bars beyond the band.
+    int32_t width = bar_width(std::max(t, 0));
+    for (int i = 0; i < bar_particle_count; ++i) {
+        BarParticle& p = bar_particles[i];
+        p.width = width;
+        p.left = p.home_x - width / 2;
+    }
+}
+
+// Each bar adds its value where it starts and takes it away where it ends;
+// a running sum along each row then gives every column the sum of the bars
+// covering it. All of it is arithmetic modulo 2^16, like adding into every
+// column of the band directly, so the values are exactly those.
+void smear_bars() {
+    uint16_t* band = bar_band.get();
+    std::fill_n(band, bar_band_size, uint16_t{0});
+    for (int i = 0; i < bar_particle_count; ++i) {
+        const BarParticle& p = bar_particles[i];
+        uint16_t value = static_cast<uint16_t>(p.intensity * intensity_scale / p.width);
+        uint16_t* row = band + p.row * bar_band_width;
+        row[p.left] = static_cast<uint16_t>(row[p.left] + value);
+        row[p.left + p.width] = static_cast<uint16_t>(row[p.left + p.width] - value);
+    }
+    for (int r = 0; r < bar_band_height; ++r) {
+        uint16_t* row = band + r * bar_band_width;
+        uint32_t sum = 0;
+        for (int x = 0; x < bar_band_width; ++x) {
+            sum += row[x];
+            row[x] = static_cast<uint16_t>(sum);
+        }
+    }
+}
+
+BarsFrame bars_frame() {
+    if (display_gone()) return BarsFrame::failed;
+    int32_t t = scene_clock.elapsed();
+    place_bars(t);
+    smear_bars();
+    LockedSurface screen;
+    if (lock_surface(back_surface, "balken lock", screen)) return BarsFrame::failed;
+    if (!screen.pixels) {
+        no_address(back_surface, "bars_frame");
+        return BarsFrame::failed;
+    }
+    draw_band(screen);
+    back_surface->Unlock(nullptr);
+    front_surface->Flip(nullptr, DDFLIP_WAIT);
+    return t > bars_end_ms ? BarsFrame::finished : BarsFrame::drawn;
+}
+
+// The still frames go onto both buffers of the flipping chain, since the bar
+// frames redraw only the band. Escape and a closed window count only from
+// the first bar frame on.
+bool sunrise_scene() {
+    for (int i = 0; i < opening_polls; ++i) poll_messages();
+    for (int i = 0; i < still_frames; ++i) {
+        if (i > 0) poll_messages();
+        if (sunrise_still()) return true;
+    }
+    scene_clock.reset();
+    while (scene_clock.elapsed() < still_pause_ms) poll_messages();
+
+    scene_clock.reset();
+    for (;;) {
+        switch (bars_frame()) {
+            case BarsFrame::failed: return true;
+            case BarsFrame::finished: return false;
+            case BarsFrame::drawn: break;
+        }
+        poll_messages();
+        if (escape_flag) {
+            abort_flag = true;
+            return true;
+        }
+        if (abort_flag) return true;
+    }
+}

@@ -1,0 +1,135 @@
+// The title scene's surfaces, its frame and its loop.
+#include "scenes/title.h"
+
+#include <memory>
+#include <new>
+
+#include "display/display.h"
+#include "display/errors.h"
+#include "display/pictures.h"
+#include "music/music.h"
+#include "shell/shell.h"
+#include "shell/stopwatch.h"
+
+LPDIRECTDRAWSURFACE dreh = nullptr;
+LPDIRECTDRAWSURFACE logo = nullptr;
+
+namespace {
+
+constexpr int logo_picture = 148;
+constexpr int logo_pixels = logo_width * logo_height;
+constexpr int32_t fire_step_ms = 50;
+constexpr int32_t sparks_after_ms = 12000;
+constexpr int colours_after_order = 5;
+constexpr int title_ends_after_order = 9;
+
+void draw_fire(const TitleScene& scene, const LockedSurface& out) {
+    for (int y = 0; y < dreh_height; ++y) {
+        uint16_t* row = out.row(y);
+        const uint16_t* cells = scene.tunnel_cell[y];
+        for (int x = 0; x < dreh_width; ++x) {
+            unsigned c = cells[x];
+            row[x] = scene.fire_palette[scene.fire_layer[c / layer_size][c % layer_size]];
+        }
+    }
+}
+
+// Fewer cells than pixels: each cell's colour is packed once, and the pixels
+// look it up like the fire's.
+void draw_colours(const TitleScene& scene, const LockedSurface& out) {
+    uint16_t cell_colour[layer_size][layer_size];
+    for (int a = 0; a < layer_size; ++a)
+        for (int d = 0; d < layer_size; ++d)
+            cell_colour[a][d] = scene.red_part[scene.red_layer[a][d]] | scene.green_part[scene.green_layer[a][d]] |
+                                scene.blue_part[scene.blue_layer[a][d]];
+    for (int y = 0; y < dreh_height; ++y) {
+        uint16_t* row = out.row(y);
+        const uint16_t* cells = scene.tunnel_cell[y];
+        for (int x = 0; x < dreh_width; ++x) {
+            unsigned c = cells[x];
+            row[x] = cell_colour[c / layer_size][c % layer_size];
+        }
+    }
+}
+
+}  // namespace
+
+bool set_up_title() {
+    compute_key_colour();
+    // The tunnel is rewritten by the processor every frame: system memory
+    // in both attempts.
+    if (create_offscreen_surface(dreh, dreh_width, dreh_height, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY,
+                                 "CreateSurface for frakscr on systemmemory", "do_title", "no RAM for dreh"))
+        return true;
+    // A staging buffer that cannot be had fails like a picture that cannot be read.
+    std::unique_ptr<uint16_t[]> picture(new (std::nothrow) uint16_t[logo_pixels]);
+    if (!picture || load_tga_resource(logo_picture, picture.get(), logo_width, logo_height))
+        return report_dx_error("initgfx", picture_not_found);
+    widen_555(picture.get(), logo_pixels);
+    return create_keyed_picture_surface(logo, picture.get(), logo_width, logo_height,
+                                        "CreateSurface for bigmap on systemmemory", "dotitle", "no RAM for himem",
+                                        "logo-lock for writeing");
+}
+
+bool title_over() {
+    return precalc_done.load(std::memory_order_acquire) && music_order() > title_ends_after_order;
+}
+
+void time_title_frame(TitleScene& scene, int32_t lap) {
+    scene.title_elapsed += lap;
+    scene.step_backlog += lap;
+    scene.title_phase = fire_phase;
+    if (scene.title_elapsed > sparks_after_ms) scene.title_phase = spark_phase;
+    if (music_order() > colours_after_order) scene.title_phase = colour_phase;
+}
+
+// The fire keeps its 50 ms step whatever the frame rate; 1..50 ms stay over.
+// The colour phase lets the backlog go without stepping the fire.
+void step_title_layers(TitleScene& scene) {
+    if (scene.step_backlog > fire_step_ms) {
+        int32_t steps = (scene.step_backlog - 1) / fire_step_ms;
+        scene.step_backlog -= fire_step_ms * steps;
+        if (scene.title_phase < colour_phase)
+            for (int32_t i = 0; i < steps; ++i) fire_step(scene, scene.title_phase);
+    }
+    if (scene.title_phase == colour_phase) colour_step(scene);
+}
+
+bool draw_title_frame(const TitleScene& scene) {
+    if (display_gone()) return true;
+    restore_lost_surfaces();
+    LockedSurface locked;
+    if (lock_surface(dreh, "dreh lock", locked) || !locked.pixels) return true;
+    if (scene.title_phase == colour_phase)
+        draw_colours(scene, locked);
+    else
+        draw_fire(scene, locked);
+    dreh->Unlock(nullptr);
+
+    RECT screen{0, 0, screen_width, screen_height}, tunnel{0, 0, dreh_width, dreh_height};
+    if (report_dx_error("BLIT dreh", back_surface->Blt(&screen, dreh, &tunnel, DDBLT_WAIT, nullptr)) ||
+        report_dx_error("BLIT logo", back_surface->BltFast(logo_left, logo_top, logo, nullptr,
+                                                           DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT))) {
+        abort_flag = true;
+        return true;
+    }
+    Sleep(1);
+    front_surface->Flip(nullptr, DDFLIP_WAIT);
+    return false;
+}
+
+bool do_title() {
+    if (set_up_title()) return true;
+    auto scene = std::make_unique<TitleScene>();
+    scene_clock.reset();
+    if (abort_flag) return true;
+    for (;;) {
+        if (title_over()) return false;
+        time_title_frame(*scene, scene_clock.lap());
+        poll_messages();
+        if (escape_flag) abort_flag = true;  // the frame is still shown
+        step_title_layers(*scene);
+        if (draw_title_frame(*scene)) return true;
+        if (abort_flag) return true;
+    }
+}
