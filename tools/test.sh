@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds morvane and runs every test: a release build with the whole suite
-# (the real program under a virtual X server included), the suite again under
+# (the real program under a virtual X server included), the Debian package
+# installed, started and removed again (as root), the suite again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and the threaded tests under
 # ThreadSanitizer.
 set -euo pipefail
@@ -22,6 +23,8 @@ run_suite() {  # build dir, cmake options..., then -- and ctest options
 
 echo "== release build, whole suite"
 run_suite build
+echo "== the Debian package: install, start, remove"
+bash packaging/test_package.sh build
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 run_suite build-asan -DMORVANE_SANITIZE=address -- -LE smoke
 echo "== ThreadSanitizer, threaded tests"

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "platform/resource_table.h"
 
@@ -39,59 +40,23 @@ enum class Call {
 void post_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 HWND current_window();  // the last window created and not destroyed, or null
 void reset_shared_state();  // forgets windows, classes, messages, cursor count
+int64_t last_song_length_ms();  // of the song played last, 0 before any
+
+using AudioPull = void (*)(int16_t* frames, int count, void* context);
 
 namespace backend {
-
-bool create_window(const char* title, int width, int height);
-void show_window(bool visible);
-void destroy_window();
-void set_window_icon(const unsigned char* ico, size_t size);
-void set_cursor_visible(bool visible);
-
-// Moves the system's pending input into the message queue.
-void pump_events();
-// PeekMessageA found nothing: a busy-waiting loop is going round.
-void idle();
-// GetMessageA has nothing to return: wait until something may have arrived.
-void wait_events();
-
-int64_t counter();
-int64_t counter_frequency();
-void sleep(DWORD milliseconds);
-
-bool display_565();
-int pitch_padding_bytes();  // added to every surface row beyond its pixels
-// Shows the primary surface and waits for the next refresh of the display.
-void present(const uint16_t* pixels, int pitch_bytes, int width, int height, bool is565);
-// The primary surface is about to go; its last frame stays on screen.
-void display_released(const uint16_t* pixels, int pitch_bytes, int width, int height);
-
-void message_box(const char* text, const char* caption, UINT type);
-
-// A resource that replaces the embedded one with the same id and type, or
-// null. A replacement whose begin is null stands for a missing resource.
-const EmbeddedResource* resource_override(unsigned id, unsigned type);
-
-// Sound output: one stream of 16-bit stereo frames. The device takes its
-// sound through a pull, from a thread of its own or, in virtual time, inside
-// audio_catch_up; pulls happen only between audio_start and audio_stop.
-using AudioPull = void (*)(int16_t* frames, int count, void* context);
-// Opens the device, silent. `latency_frames` receives how many frames a pull
-// hands over ahead of the sound that is heard when the pull returns.
-bool audio_open(int rate, int* latency_frames);
-void audio_start(AudioPull pull, void* context);
-void audio_stop();  // when this returns, no pull is running or will run
-// Lets the device take all the sound it has played by now, where it does not
-// pull on its own.
-void audio_catch_up();
-void audio_close();
-// The calling thread (the mixer) runs at the highest priority it can get.
-void raise_thread_priority();
-
-// Zero, or the failure that this call of `call` is to return.
-HRESULT injected_failure(Call call);
-// True when a granted lock is to come without a pixel address.
-bool lock_without_pointer();
-
+#include "platform/backend_calls.h"
 }  // namespace backend
+
+// The program holds both backends and chooses one at start-up
+// (backend_choice.cpp): there each backend is compiled under a name of its
+// own, given as MORVANE_BACKEND_NAME. The tests link just one, as `backend`.
+#ifdef MORVANE_BACKEND_NAME
+#define MORVANE_BACKEND MORVANE_BACKEND_NAME
+namespace MORVANE_BACKEND_NAME {
+#include "platform/backend_calls.h"
+}  // namespace MORVANE_BACKEND_NAME
+#else
+#define MORVANE_BACKEND backend
+#endif
 }  // namespace platform

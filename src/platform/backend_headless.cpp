@@ -1,14 +1,23 @@
 // The headless backend: everything in memory, time virtual, input scripted.
+// It simulates a 640×480 display at 60 Hz (either pixel format, rows padded
+// beyond 2·width), failures of any interface call, lost surfaces, pointerless
+// locks, message boxes as a log, scripted keys and window closes, a sound
+// device that plays in virtual time, and background threads that may run in
+// step with the virtual clock. It shows nothing and plays nothing: an offline
+// capture looks on through headless::Observer.
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "platform/backend.h"
+#include "platform/calendar.h"
 #include "platform/ddraw_soft.h"
 #include "platform/headless.h"
 
@@ -38,6 +47,7 @@ struct State {
     int locks = 0;
     std::vector<int> pointerless_locks;
     std::vector<headless::MessageBox> boxes;
+    std::vector<headless::DebugText> debug_texts;
     std::deque<ScriptedMessage> script;  // kept in time order
     std::map<std::pair<unsigned, unsigned>, std::vector<unsigned char>> resources;
     std::map<std::pair<unsigned, unsigned>, platform::EmbeddedResource> resource_records;
@@ -48,7 +58,7 @@ struct State {
     struct Audio {
         bool open = false;
         int rate = 0;
-        platform::backend::AudioPull pull = nullptr;
+        platform::AudioPull pull = nullptr;
         void* context = nullptr;
         int64_t start_counts = 0;
         int64_t frames_played = 0;
@@ -62,7 +72,77 @@ State state;
 std::atomic<int64_t> clock_counts{0};
 std::atomic<void (*)(int)> background_sleep_hook{nullptr};
 std::atomic<int> background_sleeps{0};
+std::atomic<headless::Observer*> observer{nullptr};
 const std::thread::id main_thread = std::this_thread::get_id();
+
+bool on_main_thread() { return std::this_thread::get_id() == main_thread; }
+
+// Threads started by CreateThread, when they run in step with the virtual
+// clock: their sleeps last virtual time, and the main thread's clock moves
+// past a sleeper's wake-up only after that thread has run on to its next
+// sleep or its end. What the main thread sees of them at a virtual time is
+// then the same on every machine, however fast they compute.
+struct Background {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool in_step = false;
+    int running = 0;  // threads in step that are not asleep
+    std::set<std::pair<int64_t, uint64_t>> sleepers;  // wake-up, ticket
+    uint64_t next_ticket = 0;
+    uint64_t woken = UINT64_MAX;
+};
+Background background;
+thread_local bool thread_in_step = false;
+thread_local int64_t thread_clock = 0;  // the virtual time a thread in step has reached
+
+// Called with the lock held; false when the thread was let go meanwhile.
+bool sleep_in_step(std::unique_lock<std::mutex>& lock, DWORD milliseconds) {
+    int64_t wake = thread_clock + int64_t{milliseconds} * headless::counts_per_second / 1000;
+    uint64_t ticket = background.next_ticket++;
+    background.sleepers.insert({wake, ticket});
+    --background.running;
+    background.changed.notify_all();
+    background.changed.wait(lock, [&] { return background.woken == ticket || !background.in_step; });
+    if (background.woken != ticket) return false;
+    thread_clock = wake;
+    return true;
+}
+
+// Wakes, one after the other, every thread in step that sleeps until `to`
+// or earlier, each at its own wake-up time.
+void run_background_until(int64_t to) {
+    std::unique_lock lock(background.mutex);
+    if (!background.in_step) return;
+    auto all_asleep = [] { return background.running == 0; };
+    background.changed.wait(lock, all_asleep);
+    while (!background.sleepers.empty() && background.sleepers.begin()->first <= to) {
+        auto [wake, ticket] = *background.sleepers.begin();
+        background.sleepers.erase(background.sleepers.begin());
+        if (wake > clock_counts.load()) clock_counts = wake;
+        background.woken = ticket;
+        ++background.running;
+        background.changed.notify_all();
+        background.changed.wait(lock, all_asleep);
+    }
+}
+
+void let_background_go() {
+    std::lock_guard lock(background.mutex);
+    background.in_step = false;
+    background.running += static_cast<int>(background.sleepers.size());
+    background.sleepers.clear();
+    background.changed.notify_all();
+}
+
+// Every move of the clock on the main thread: called without the state's
+// lock, since threads in step may need it while the main thread waits.
+void move_clock_to(int64_t to) {
+    int64_t from = clock_counts.load();
+    if (to < from) return;
+    run_background_until(to);
+    clock_counts = to;
+    if (auto* watcher = observer.load()) watcher->clock_moved(from, to);
+}
 
 void add_script(int64_t at_ms, UINT message, WPARAM wparam) {
     std::lock_guard lock(mutex);
@@ -74,7 +154,7 @@ void add_script(int64_t at_ms, UINT message, WPARAM wparam) {
 
 }  // namespace
 
-namespace platform::backend {
+namespace platform::MORVANE_BACKEND {
 
 bool create_window(const char* title, int, int) {
     std::lock_guard lock(mutex);
@@ -116,43 +196,72 @@ void pump_events() {
 }
 
 void idle() {
-    if (std::this_thread::get_id() == main_thread) clock_counts += state.idle_step_counts;
+    if (on_main_thread()) move_clock_to(clock_counts.load() + state.idle_step_counts);
 }
 
 void wait_events() {
-    std::lock_guard lock(mutex);
-    if (state.script.empty()) {
-        std::fprintf(stderr, "headless: GetMessageA would wait for ever: no input is scripted\n");
-        std::abort();
+    int64_t next_input;
+    {
+        std::lock_guard lock(mutex);
+        if (state.script.empty()) {
+            std::fprintf(stderr, "headless: GetMessageA would wait for ever: no input is scripted\n");
+            std::abort();
+        }
+        next_input = state.script.front().at_counts;
     }
-    clock_counts = std::max(clock_counts.load(), state.script.front().at_counts);
+    move_clock_to(next_input);
 }
 
 int64_t counter() { return clock_counts.load(); }
 int64_t counter_frequency() { return headless::counts_per_second; }
 
 void sleep(DWORD milliseconds) {
-    // Only the main thread's sleeps move the virtual clock; the others just
-    // give way, so a background thread runs as fast as it can.
-    if (std::this_thread::get_id() == main_thread) {
-        clock_counts += int64_t{milliseconds} * headless::counts_per_second / 1000;
-    } else if (auto hook = background_sleep_hook.load()) {
-        hook(++background_sleeps);
+    // The main thread's sleeps move the virtual clock. Other threads sleep in
+    // virtual time when they run in step with it; otherwise they just give
+    // way, and run as fast as they can.
+    if (on_main_thread()) {
+        move_clock_to(clock_counts.load() + int64_t{milliseconds} * headless::counts_per_second / 1000);
+        return;
     }
+    if (thread_in_step) {
+        std::unique_lock lock(background.mutex);
+        if (background.in_step && sleep_in_step(lock, milliseconds)) return;
+    }
+    if (auto hook = background_sleep_hook.load()) hook(++background_sleeps);
     std::this_thread::yield();
+}
+
+void run_thread(std::function<void()> body) {
+    std::unique_lock lock(background.mutex);
+    if (!background.in_step) {
+        lock.unlock();
+        std::thread(std::move(body)).detach();
+        return;
+    }
+    ++background.running;  // before the main thread can move the clock on
+    std::thread([body = std::move(body), now = clock_counts.load()] {
+        thread_in_step = true;
+        thread_clock = now;
+        body();
+        std::lock_guard lock(background.mutex);
+        --background.running;
+        background.changed.notify_all();
+    }).detach();
 }
 
 bool display_565() { return state.is565; }
 int pitch_padding_bytes() { return state.padding; }
 
 void present(const uint16_t*, int, int, int, bool) {
-    std::lock_guard lock(mutex);
-    ++state.flips;
+    {
+        std::lock_guard lock(mutex);
+        ++state.flips;
+    }
     // The flip waits for the next refresh of a 60 Hz display.
     // Refresh n comes at the count ceil(n · counts_per_second / 60).
     int64_t now = clock_counts.load();
     int64_t refresh = now * 60 / headless::counts_per_second + 1;
-    clock_counts = (refresh * headless::counts_per_second + 59) / 60;
+    move_clock_to((refresh * headless::counts_per_second + 59) / 60);
 }
 
 void display_released(const uint16_t* pixels, int pitch_bytes, int width, int height) {
@@ -165,6 +274,11 @@ void display_released(const uint16_t* pixels, int pitch_bytes, int width, int he
 void message_box(const char* text, const char* caption, UINT type) {
     std::lock_guard lock(mutex);
     state.boxes.push_back({text, caption, type});
+}
+
+void debug_text(const char* text) {
+    std::lock_guard lock(mutex);
+    state.debug_texts.push_back({headless::now_ms(), text});
 }
 
 const EmbeddedResource* resource_override(unsigned id, unsigned type) {
@@ -205,11 +319,13 @@ void audio_catch_up() {
     auto& audio = state.audio;
     if (!audio.pull) return;
     int64_t due = (clock_counts.load() - audio.start_counts) * audio.rate / headless::counts_per_second;
+    int64_t first_frame = audio.start_counts * audio.rate / headless::counts_per_second;
     std::vector<int16_t> frames(chunk_frames * 2);
     while (audio.frames_played < due) {
         int n = static_cast<int>(std::min<int64_t>(chunk_frames, due - audio.frames_played));
         audio.pull(frames.data(), n, audio.context);
         if (audio.capture) audio.captured.insert(audio.captured.end(), frames.begin(), frames.begin() + n * 2);
+        if (auto* watcher = observer.load()) watcher->sound(frames.data(), n, first_frame + audio.frames_played);
         audio.frames_played += n;
     }
 }
@@ -239,7 +355,7 @@ bool lock_without_pointer() {
            state.pointerless_locks.end();
 }
 
-}  // namespace platform::backend
+}  // namespace platform::MORVANE_BACKEND
 
 namespace headless {
 
@@ -255,7 +371,10 @@ void reset() {
         clock_counts = 0;
         background_sleep_hook = nullptr;
         background_sleeps = 0;
+        observer = nullptr;
     }
+    let_background_go();
+    platform::unseed_calendar();
     platform::reset_shared_state();
 }
 
@@ -303,6 +422,19 @@ void on_background_sleep(void (*hook)(int)) {
     background_sleep_hook = hook;
 }
 
+void observe(Observer* watcher) { observer = watcher; }
+
+void run_background_in_step(bool in_step) {
+    if (!in_step) return let_background_go();
+    std::lock_guard lock(background.mutex);
+    background.in_step = true;
+}
+
+std::vector<DebugText> debug_texts() {
+    std::lock_guard lock(mutex);
+    return state.debug_texts;
+}
+
 void set_resource(unsigned id, std::vector<unsigned char> bytes, unsigned type) {
     std::lock_guard lock(mutex);
     auto& stored = state.resources[{id, type}] = std::move(bytes);
@@ -326,6 +458,11 @@ bool audio_output_open() {
 int64_t audio_frames_played() {
     std::lock_guard lock(mutex);
     return state.audio.frames_played;
+}
+
+int64_t audio_start_position() {
+    std::lock_guard lock(mutex);
+    return state.audio.start_counts * state.audio.rate / counts_per_second;
 }
 
 void capture_audio(bool keep) {

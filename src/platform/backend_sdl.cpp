@@ -1,9 +1,16 @@
 // The SDL2 backend of the real program: a borderless full-screen window on
 // the desktop that shows the 640×480 picture crisply scaled and letter-boxed,
-// the keyboard as virtual-key messages, message boxes, the real clock.
+// the keyboard as virtual-key messages, message boxes (on standard error
+// where none can be shown), the real clock, sound through SDL's device.
+// It does not: show 1-5-5-5 (the display is always 5-6-5), pad rows, fail
+// calls on demand, replace resources, or listen to OutputDebugStringA. It
+// refuses to open a window on a video driver that shows nothing (SDL's
+// off-screen and dummy drivers) unless that driver was asked for.
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -25,7 +32,7 @@ int64_t next_refresh = 0;
 
 constexpr Uint16 audio_buffer_frames = 1024;
 SDL_AudioDeviceID audio_device = 0;
-platform::backend::AudioPull audio_pull = nullptr;
+platform::AudioPull audio_pull = nullptr;
 void* audio_context = nullptr;
 
 void SDLCALL fill_audio(void*, Uint8* stream, int bytes) {
@@ -79,13 +86,31 @@ SDL_Rect letterbox(int out_width, int out_height, int width, int height) {
     return SDL_Rect{(out_width - w) / 2, (out_height - h) / 2, w, h};
 }
 
+// Without a display SDL quietly falls back on a driver that shows nothing;
+// the show would then run unseen. Such a driver counts only when asked for.
+bool shows_on_a_display() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver) return false;
+    const char* invisible[] = {"offscreen", "dummy", "evdev"};
+    bool seen = std::none_of(std::begin(invisible), std::end(invisible),
+                             [&](const char* name) { return SDL_strcasecmp(driver, name) == 0; });
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    return seen || (asked && SDL_strcasestr(asked, driver));
+}
+
 }  // namespace
 
-namespace platform::backend {
+namespace platform::MORVANE_BACKEND {
 
 bool create_window(const char* title, int width, int height) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "morvane: no display to open a window on (%s)\n", SDL_GetError());
+        return false;
+    }
+    if (!shows_on_a_display()) {
+        std::fprintf(stderr, "morvane: there is no display to show on here (no X11 or Wayland session, no "
+                             "console display); to record the show to a video instead: morvane --record morvane.mp4\n");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return false;
     }
     // The window covers the whole desktop by itself too, so that the picture
@@ -196,6 +221,8 @@ int64_t counter_frequency() { return counts_per_second; }
 
 void sleep(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
+void run_thread(std::function<void()> body) { std::thread(std::move(body)).detach(); }
+
 bool display_565() { return true; }
 int pitch_padding_bytes() { return 0; }
 
@@ -231,6 +258,8 @@ void message_box(const char* text, const char* caption, UINT type) {
     if (SDL_ShowSimpleMessageBox(kind, caption, text, nullptr) != 0)
         std::fprintf(stderr, "%s: %s\n", caption, text);
 }
+
+void debug_text(const char*) {}
 
 // SDL asks for sound from its own thread; the pull is swapped only while
 // the device is locked, so a stopped song is never pulled again.
@@ -287,4 +316,4 @@ const EmbeddedResource* resource_override(unsigned, unsigned) { return nullptr; 
 HRESULT injected_failure(Call) { return 0; }
 bool lock_without_pointer() { return false; }
 
-}  // namespace platform::backend
+}  // namespace platform::MORVANE_BACKEND

@@ -55,6 +55,34 @@ void set_idle_step_us(int64_t microseconds);  // 1000 by default
 // Called at every Sleep of a thread other than the main thread, with the
 // number of such sleeps so far (1 for the first). Null to stop.
 void on_background_sleep(void (*hook)(int count));
+// Threads that CreateThread starts from now on run in step with the virtual
+// clock: their sleeps last virtual time, and the main thread's clock waits
+// for them to run on to their next sleep, so that a run comes out the same
+// however fast the machine is. Such a thread must sleep now and then or end:
+// until it does, the main thread's clock waits. Off by default and after
+// reset().
+void run_background_in_step(bool in_step);
+
+// An offline capture's view of a run (a recording, screenshots).
+class Observer {
+public:
+    // The main thread's clock moved; the screen has not changed since `from`.
+    virtual void clock_moved(int64_t from_counts, int64_t to_counts) = 0;
+    // The sound device took `count` frames, the first of which is the
+    // `position`th frame counted from the clock's 0.
+    virtual void sound(const int16_t* frames, int count, int64_t position) = 0;
+
+protected:
+    ~Observer() = default;
+};
+void observe(Observer* observer);  // null to stop; reset() stops too
+
+// The texts given to OutputDebugStringA, with the time they came.
+struct DebugText {
+    int64_t at_ms;
+    std::string text;
+};
+std::vector<DebugText> debug_texts();
 
 void set_resource(unsigned id, std::vector<unsigned char> bytes, unsigned type = 10);
 void remove_resource(unsigned id, unsigned type = 10);
@@ -64,6 +92,9 @@ void remove_resource(unsigned id, unsigned type = 10);
 // asks for the song's position.
 bool audio_output_open();
 int64_t audio_frames_played();
+// Where on the clock's timeline (in frames of sound from the clock's 0) the
+// device last started to play.
+int64_t audio_start_position();
 // Keeps every frame the device takes from now on, 16-bit stereo interleaved.
 void capture_audio(bool keep);
 std::vector<int16_t> captured_audio();

@@ -1,5 +1,7 @@
 #include "platform/ico.h"
 
+#include <algorithm>
+
 namespace platform {
 namespace {
 
@@ -12,11 +14,10 @@ constexpr size_t bitmap_header_size = 40;
 
 }  // namespace
 
-bool decode_icon(const unsigned char* data, size_t size, IconImage& image) {
-    if (size < directory_size || read16(data) != 0 || read16(data + 2) != 1) return false;
+std::vector<IconImage> decode_icons(const unsigned char* data, size_t size) {
+    std::vector<IconImage> images;
+    if (size < directory_size || read16(data) != 0 || read16(data + 2) != 1) return images;
     size_t count = read16(data + 4);
-    const unsigned char* best = nullptr;
-    int best_width = 0, best_height = 0;
     for (size_t i = 0; i < count && directory_size + (i + 1) * entry_size <= size; ++i) {
         const unsigned char* entry = data + directory_size + i * entry_size;
         size_t bytes = read32(entry + 8), offset = read32(entry + 12);
@@ -28,20 +29,24 @@ bool decode_icon(const unsigned char* data, size_t size, IconImage& image) {
                             read32(bitmap + 16) == 0;
         if (!plain_32_bit || width <= 0 || height <= 0 || width > 256 || height > 256) continue;
         if (bitmap_header_size + size_t(width) * height * 4 > bytes) continue;
-        if (width > best_width) {
-            best = bitmap;
-            best_width = width;
-            best_height = height;
-        }
+        IconImage& image = images.emplace_back();
+        image.width = width;
+        image.height = height;
+        image.argb.resize(size_t(width) * height);
+        const unsigned char* pixels = bitmap + bitmap_header_size;
+        for (int y = 0; y < height; ++y)  // stored bottom row first
+            for (int x = 0; x < width; ++x)
+                image.argb[size_t(y) * width + x] = read32(pixels + (size_t(height - 1 - y) * width + x) * 4);
     }
-    if (!best) return false;
-    image.width = best_width;
-    image.height = best_height;
-    image.argb.resize(size_t(best_width) * best_height);
-    const unsigned char* pixels = best + bitmap_header_size;
-    for (int y = 0; y < best_height; ++y)  // stored bottom row first
-        for (int x = 0; x < best_width; ++x)
-            image.argb[size_t(y) * best_width + x] = read32(pixels + (size_t(best_height - 1 - y) * best_width + x) * 4);
+    return images;
+}
+
+bool decode_icon(const unsigned char* data, size_t size, IconImage& image) {
+    auto images = decode_icons(data, size);
+    if (images.empty()) return false;
+    // The first of the widest, as before.
+    image = std::move(*std::max_element(images.begin(), images.end(),
+                                        [](const auto& a, const auto& b) { return a.width < b.width; }));
     return true;
 }
 

@@ -1,4 +1,4 @@
-// Reads the program's icon group: the largest uncompressed 32-bit entry.
+// Reads the program's icon group: its uncompressed 32-bit entries.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +13,9 @@ struct IconImage {
     std::vector<uint32_t> argb;  // rows top first, 0xAARRGGBB
 };
 
-// False when the data holds no 32-bit BMP entry that fits inside it.
+// Every 32-bit BMP entry that fits inside the data, in the group's order.
+std::vector<IconImage> decode_icons(const unsigned char* data, size_t size);
+// The widest of them; false when there is none.
 bool decode_icon(const unsigned char* data, size_t size, IconImage& image);
 
 }  // namespace platform

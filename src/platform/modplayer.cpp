@@ -47,6 +47,7 @@ struct FileCallbacks {
 };
 
 FileCallbacks files;
+std::atomic<int64_t> song_length_ms{0};
 bool output_open = false;
 int output_rate = 0;
 int output_latency_frames = 0;
@@ -156,6 +157,8 @@ bool read_module(void* file, std::vector<unsigned char>& module) {
 
 }  // namespace
 
+int64_t platform::last_song_length_ms() { return song_length_ms; }
+
 void modplayer_set_file_callbacks(ModOpenCallback open, ModCloseCallback close, ModReadCallback read,
                                   ModSeekCallback seek, ModTellCallback tell) {
     if (open && close && read && seek && tell)
@@ -200,6 +203,9 @@ bool modplayer_play_song(ModSong* song) {
     if (!song || !output_open) return false;
     stop_song(*song);
     if (xmp_start_player(song->xmp, output_rate, 0) != 0) return false;
+    xmp_frame_info info;
+    xmp_get_frame_info(song->xmp, &info);
+    song_length_ms = info.total_time;
     song->mixed_blocks = 0;
     song->pulled_frames = 0;
     song->stopping = false;

@@ -26,6 +26,32 @@ unsigned char widen(unsigned value, int bits) {
     return static_cast<unsigned char>(bits == 5 ? (value << 3 | value >> 2) : (value << 2 | value >> 4));
 }
 
+// `raw` holds the rows, each after its filter byte.
+bool save(const std::string& path, int width, int height, unsigned char colour_type,
+          const std::vector<unsigned char>& raw) {
+    uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<unsigned char> packed(packed_size);
+    if (compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK) return false;
+    packed.resize(packed_size);
+
+    std::vector<unsigned char> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<unsigned char> header;
+    put32(header, static_cast<uint32_t>(width));
+    put32(header, static_cast<uint32_t>(height));
+    header.insert(header.end(), {8, colour_type, 0, 0, 0});  // 8 bits, deflate, no filter, no interlace
+    chunk(file, "IHDR", header);
+    chunk(file, "IDAT", packed);
+    chunk(file, "IEND", {});
+
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool written = std::fwrite(file.data(), 1, file.size(), f) == file.size();
+    return std::fclose(f) == 0 && written;
+}
+
+constexpr unsigned char rgb_type = 2;
+constexpr unsigned char rgba_type = 6;
+
 }  // namespace
 
 bool write_png(const std::string& path, const uint16_t* pixels, int width, int height, bool is565) {
@@ -41,24 +67,21 @@ bool write_png(const std::string& path, const uint16_t* pixels, int width, int h
             raw.push_back(widen(b, 5));
         }
     }
-    uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
-    std::vector<unsigned char> packed(packed_size);
-    if (compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK) return false;
-    packed.resize(packed_size);
+    return save(path, width, height, rgb_type, raw);
+}
 
-    std::vector<unsigned char> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<unsigned char> header;
-    put32(header, static_cast<uint32_t>(width));
-    put32(header, static_cast<uint32_t>(height));
-    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, no filter, no interlace
-    chunk(file, "IHDR", header);
-    chunk(file, "IDAT", packed);
-    chunk(file, "IEND", {});
-
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool written = std::fwrite(file.data(), 1, file.size(), f) == file.size();
-    return std::fclose(f) == 0 && written;
+bool write_png_argb(const std::string& path, const uint32_t* pixels, int width, int height) {
+    std::vector<unsigned char> raw;
+    raw.reserve(static_cast<size_t>(height) * (1 + width * 4));
+    for (int y = 0; y < height; ++y) {
+        raw.push_back(0);
+        for (int x = 0; x < width; ++x) {
+            uint32_t p = pixels[y * width + x];
+            raw.insert(raw.end(), {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
+                                   static_cast<unsigned char>(p), static_cast<unsigned char>(p >> 24)});
+        }
+    }
+    return save(path, width, height, rgba_type, raw);
 }
 
 }  // namespace platform

@@ -8,7 +8,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "platform/backend.h"
 
@@ -227,7 +226,7 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE
         handle = &handles.emplace_back(ThreadHandle{next_thread_id++});
     }
     if (thread_id) *thread_id = handle->id;
-    std::thread([start, parameter] { start(parameter); }).detach();
+    platform::backend::run_thread([start, parameter] { start(parameter); });
     return handle;
 }
 
@@ -285,6 +284,10 @@ DWORD WINAPI SizeofResource(HMODULE, HRSRC resource) {
     if (!resource) return 0;
     const auto* r = reinterpret_cast<const platform::EmbeddedResource*>(resource);
     return static_cast<DWORD>(r->end - r->begin);
+}
+
+void WINAPI OutputDebugStringA(LPCSTR text) {
+    if (text) platform::backend::debug_text(text);
 }
 
 DWORD WINAPI GetLastError() { return last_error; }

@@ -41,7 +41,14 @@ void drain_messages() {
     }
 }
 
+// Each scene names itself to a debugger as it starts (a recording shows the
+// name in its progress).
+void announce(const char* scene) {
+    if (!abort_flag) OutputDebugStringA(scene);
+}
+
 void run_scene_chain() {
+    announce("set-up\n");
     guarded([] { return InitDirectDraw(main_window) != 0; });
     guarded(visual_load);
     make_roll_table();
@@ -49,10 +56,14 @@ void run_scene_chain() {
     // The soundtrack starts once the sunrise is set up, just before it shows;
     // every order the scenes wait for counts from here.
     guarded(music_start);
+    announce("sunrise\n");
     guarded(sunrise_scene);
     free_sunrise();
+    announce("drop-in\n");
     guarded(drop_in_scene);
+    announce("title\n");
     guarded(do_title);
+    announce("fractal wait\n");
     guarded(wait_for_precalc);
     // Keys pressed meanwhile still reach the window procedure; an Escape
     // among them was pressed before the zoomer began, and ends the show as
@@ -62,12 +73,19 @@ void run_scene_chain() {
     // An Escape from before does not end the zoomer, and the one that ended
     // the zoomer does not cut the ending short.
     escape_flag = false;
-    if (!abort_flag) zoomer_loop();
+    if (!abort_flag) {
+        announce("zoomer\n");
+        zoomer_loop();
+    }
     escape_flag = false;
-    if (!abort_flag) ending_scene();
+    if (!abort_flag) {
+        announce("ending\n");
+        ending_scene();
+    }
 }
 
 void shut_down(HINSTANCE instance) {
+    OutputDebugStringA("shutdown\n");
     music_stop();
     ShowCursor(TRUE);
     cursor_managed = false;

@@ -219,6 +219,7 @@ HGLOBAL WINAPI LoadResource(HMODULE module, HRSRC resource);
 LPVOID WINAPI LockResource(HGLOBAL resource);
 DWORD WINAPI SizeofResource(HMODULE module, HRSRC resource);
 DWORD WINAPI GetLastError();
+void WINAPI OutputDebugStringA(LPCSTR text);
 void WINAPI SetLastError(DWORD error);
 
 // The program's entry point, called by the platform's process entry.
