@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <new>
 #include <string>
@@ -16,6 +17,7 @@
 #include "platform/headless.h"
 #include "platform/png.h"
 #include "shell/shell.h"
+#include "zoomer/frame.h"
 #include "zoomer/view.h"
 
 namespace test {
@@ -36,6 +38,9 @@ inline void reset_program() {
     view_depth = view_angle = depth_speed = angle_speed = 0;
     depth_offset = angle_offset = 0;
     magnification = 0;
+    palette_index = 0;
+    // The generator as a fresh process has it, before the letters draw from it.
+    std::srand(1);
     letter_display.~LetterDisplay();
     new (&letter_display) LetterDisplay;
 }
