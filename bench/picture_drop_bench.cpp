@@ -3,6 +3,8 @@
 // 16-bit frame.
 #include <benchmark/benchmark.h>
 
+#include "bench_display.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -18,12 +20,7 @@ namespace {
 const std::vector<uint16_t>& opening_picture() {
     static std::vector<uint16_t> picture;
     if (!picture.empty()) return picture;
-    WNDCLASSA window_class{};
-    window_class.lpfnWndProc = window_procedure;
-    window_class.lpszClassName = "bench";
-    RegisterClassA(&window_class);
-    main_window = CreateWindowExA(0, "bench", "bench", 0, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
-    if (InitDirectDraw(main_window)) std::abort();
+    bench::open_display();
     make_roll_table();
     picture.resize(640 * 480);
     if (load_tga_resource(147, picture.data(), 640, 480)) std::abort();
@@ -37,15 +34,5 @@ void drop_in_step(benchmark::State& state) {
     state.counters["lines"] = drop.lines;
 }
 BENCHMARK(drop_in_step)->ArgName("elapsed_ms")->Arg(62)->Arg(1000)->Arg(2994)->Unit(benchmark::kMicrosecond);
-
-void plain_frame_copy(benchmark::State& state) {
-    std::vector<uint16_t> from(640 * 480, 0x1234), to(640 * 480);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), from.size() * 2);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(plain_frame_copy)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -4,6 +4,8 @@
 // covered column.
 #include <benchmark/benchmark.h>
 
+#include "bench_display.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -19,12 +21,8 @@ namespace {
 void open_sunrise() {
     static bool ready = false;
     if (ready) return;
-    WNDCLASSA window_class{};
-    window_class.lpfnWndProc = window_procedure;
-    window_class.lpszClassName = "bench";
-    RegisterClassA(&window_class);
-    main_window = CreateWindowExA(0, "bench", "bench", 0, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
-    if (InitDirectDraw(main_window) || init_sunrise()) std::abort();
+    bench::open_display();
+    if (init_sunrise()) std::abort();
     ready = true;
 }
 
@@ -39,16 +37,6 @@ void bar_frame(benchmark::State& state) {
     }
 }
 BENCHMARK(bar_frame)->ArgName("t")->Arg(0)->Arg(3000)->Unit(benchmark::kMicrosecond);
-
-void plain_frame_copy(benchmark::State& state) {
-    std::vector<uint16_t> from(640 * 480, 0x1234), to(640 * 480);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), from.size() * 2);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(plain_frame_copy)->Unit(benchmark::kMicrosecond);
 
 void band_by_running_sums(benchmark::State& state) {
     open_sunrise();

@@ -4,6 +4,8 @@
 // 16-bit frame.
 #include <benchmark/benchmark.h>
 
+#include "bench_display.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -19,12 +21,8 @@ namespace {
 TitleScene& title() {
     static std::unique_ptr<TitleScene> scene;
     if (scene) return *scene;
-    WNDCLASSA window_class{};
-    window_class.lpfnWndProc = window_procedure;
-    window_class.lpszClassName = "bench";
-    RegisterClassA(&window_class);
-    main_window = CreateWindowExA(0, "bench", "bench", 0, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
-    if (InitDirectDraw(main_window) || set_up_title()) std::abort();
+    bench::open_display();
+    if (set_up_title()) std::abort();
     std::srand(1);
     scene = std::make_unique<TitleScene>();
     return *scene;
@@ -118,15 +116,5 @@ void device_work(benchmark::State& state) {
     }
 }
 BENCHMARK(device_work)->ArgName("stretch_logo_flip")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
-
-void plain_frame_copy(benchmark::State& state) {
-    std::vector<uint16_t> from(640 * 480, 0x1234), to(640 * 480);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), from.size() * 2);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(plain_frame_copy)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

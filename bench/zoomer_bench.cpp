@@ -7,6 +7,8 @@
 // --benchmark_enable_random_interleaving=true and compare medians.
 #include <benchmark/benchmark.h>
 
+#include "bench_display.h"
+
 #include <cstring>
 #include <vector>
 
@@ -52,14 +54,8 @@ void open_zoomer() {
     restart_precalc();
     while (!precalc_step(precalc_state)) {
     }
-    // Rows packed, as the program has them on the display it runs on.
-    headless::set_pitch_padding(0);
-    WNDCLASSA window_class{};
-    window_class.lpfnWndProc = window_procedure;
-    window_class.lpszClassName = "bench";
-    RegisterClassA(&window_class);
-    main_window = CreateWindowExA(0, "bench", "bench", 0, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
-    if (InitDirectDraw(main_window) || visual_load()) std::abort();
+    bench::open_display();
+    if (visual_load()) std::abort();
     // A view deep in and turned, as the zoomer shows it most of the time.
     view_depth = 1800;
     view_angle = 300;
@@ -123,16 +119,6 @@ void whole_frame_as_first_written(benchmark::State& state) {
     for (auto _ : state) first_frame();
 }
 BENCHMARK(whole_frame_as_first_written)->Unit(benchmark::kMicrosecond);
-
-void plain_frame_copy(benchmark::State& state) {
-    std::vector<uint16_t> from(640 * 480, 0x1234), to(640 * 480);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), from.size() * 2);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(plain_frame_copy)->Unit(benchmark::kMicrosecond);
 
 // Each version of the look-up into the locked frakscr; the last is the plain
 // definition.

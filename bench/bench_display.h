@@ -1,0 +1,40 @@
+// What the benchmarks share: the display opened on the headless platform as
+// the program opens it, and a plain copy of one 640×480 16-bit frame, the
+// yardstick that every frame is measured against in the same run.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "display/display.h"
+#include "platform/headless.h"
+#include "shell/shell.h"
+
+namespace bench {
+
+// A window of the program's window procedure and the display on it, with
+// rows packed as on the display the program runs on. Aborts when it fails.
+inline void open_display() {
+    headless::set_pitch_padding(0);
+    WNDCLASSA window_class{};
+    window_class.lpfnWndProc = window_procedure;
+    window_class.lpszClassName = "bench";
+    RegisterClassA(&window_class);
+    main_window = CreateWindowExA(0, "bench", "bench", 0, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+    if (InitDirectDraw(main_window)) std::abort();
+}
+
+inline void plain_frame_copy(benchmark::State& state) {
+    std::vector<uint16_t> from(640 * 480, 0x1234), to(640 * 480);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), from.size() * 2);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(plain_frame_copy)->Unit(benchmark::kMicrosecond);
+
+}  // namespace bench
