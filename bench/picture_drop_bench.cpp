@@ -3,12 +3,11 @@
 // 16-bit frame.
 #include <benchmark/benchmark.h>
 
-#include "bench_display.h"
-
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "bench_display.h"
 #include "display/display.h"
 #include "display/pictures.h"
 #include "platform/headless.h"

@@ -4,12 +4,11 @@
 // covered column.
 #include <benchmark/benchmark.h>
 
-#include "bench_display.h"
-
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "bench_display.h"
 #include "display/display.h"
 #include "platform/headless.h"
 #include "scenes/sunrise.h"

@@ -4,13 +4,12 @@
 // 16-bit frame.
 #include <benchmark/benchmark.h>
 
-#include "bench_display.h"
-
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "bench_display.h"
 #include "display/display.h"
 #include "platform/headless.h"
 #include "scenes/title.h"

@@ -7,11 +7,10 @@
 // --benchmark_enable_random_interleaving=true and compare medians.
 #include <benchmark/benchmark.h>
 
-#include "bench_display.h"
-
 #include <cstring>
 #include <vector>
 
+#include "bench_display.h"
 #include "display/display.h"
 #include "letters/letter_display.h"
 #include "platform/headless.h"
