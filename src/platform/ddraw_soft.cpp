@@ -345,45 +345,52 @@ const std::vector<Span>& SoftSurface::opaque_spans() {
 
 using Pixels16 = uint16_t __attribute__((vector_size(32)));
 
-// Copies the pixels of one row that are not the key colour, sixteen at a
-// time: for a narrow rectangle such as a letter this costs less than walking
-// the row's opaque runs. A row whose width is no multiple of sixteen ends
-// with sixteen pixels that overlap the ones before; they are blended from the
-// target as it was, before any store, so the load never waits on a store.
-inline __attribute__((always_inline)) void blend_pixels(uint16_t* to, const uint16_t* from, int count, uint16_t key) {
-    if (count < 16) {
-        for (int i = 0; i < count; ++i)
-            if (from[i] != key) to[i] = from[i];
+// Copies the pixels of a rectangle that are not the key colour, sixteen at
+// a time: for a narrow rectangle such as a letter this costs less than
+// walking its rows' opaque runs. A row whose width is no multiple of sixteen
+// ends with sixteen pixels that overlap the ones before; they are blended
+// from the target as it was, before any store, so the load never waits on a
+// store. Pitches are in pixels.
+inline __attribute__((always_inline)) void blend_pixels(uint16_t* to, int to_pitch, const uint16_t* from,
+                                                        int from_pitch, int width, int height, uint16_t key) {
+    if (width < 16) {
+        for (int r = 0; r < height; ++r, to += to_pitch, from += from_pitch)
+            for (int i = 0; i < width; ++i)
+                if (from[i] != key) to[i] = from[i];
         return;
     }
-    auto blend = [&](int i, Pixels16& out) {
-        Pixels16 s, d;
-        std::memcpy(&s, from + i, sizeof s);
-        std::memcpy(&d, to + i, sizeof d);
-        out = s == key ? d : s;
-    };
-    int tail = count - 16;
-    Pixels16 last, out;
-    blend(tail, last);
-    for (int i = 0; i < tail; i += 16) {
-        blend(i, out);
-        std::memcpy(to + i, &out, sizeof out);
+    int tail = width - 16;
+    for (int r = 0; r < height; ++r, to += to_pitch, from += from_pitch) {
+        auto blend = [&](int i, Pixels16& out) {
+            Pixels16 s, d;
+            std::memcpy(&s, from + i, sizeof s);
+            std::memcpy(&d, to + i, sizeof d);
+            out = s == key ? d : s;
+        };
+        Pixels16 last, out;
+        blend(tail, last);
+        for (int i = 0; i < tail; i += 16) {
+            blend(i, out);
+            std::memcpy(to + i, &out, sizeof out);
+        }
+        std::memcpy(to + tail, &last, sizeof last);
     }
-    std::memcpy(to + tail, &last, sizeof last);
 }
 
-__attribute__((target("avx2"))) void blend_row_avx2(uint16_t* to, const uint16_t* from, int count, uint16_t key) {
-    blend_pixels(to, from, count, key);
+__attribute__((target("avx2"))) void blend_avx2(uint16_t* to, int to_pitch, const uint16_t* from, int from_pitch,
+                                                int width, int height, uint16_t key) {
+    blend_pixels(to, to_pitch, from, from_pitch, width, height, key);
 }
-void blend_row_plain(uint16_t* to, const uint16_t* from, int count, uint16_t key) {
-    blend_pixels(to, from, count, key);
+void blend_plain(uint16_t* to, int to_pitch, const uint16_t* from, int from_pitch, int width, int height,
+                 uint16_t key) {
+    blend_pixels(to, to_pitch, from, from_pitch, width, height, key);
 }
 
 // Chosen once by the processor (a choice made by the loader would not run
 // under ThreadSanitizer).
-void blend_row(uint16_t* to, const uint16_t* from, int count, uint16_t key) {
-    static const auto version = __builtin_cpu_supports("avx2") ? blend_row_avx2 : blend_row_plain;
-    version(to, from, count, key);
+void blend(uint16_t* to, int to_pitch, const uint16_t* from, int from_pitch, int width, int height, uint16_t key) {
+    static const auto version = __builtin_cpu_supports("avx2") ? blend_avx2 : blend_plain;
+    version(to, to_pitch, from, from_pitch, width, height, key);
 }
 
 // Up to this width a keyed copy blends whole rows instead of walking the runs.
@@ -398,9 +405,8 @@ void SoftSurface::copy(SoftSurface& source, const RECT& from, int x, int y, bool
     }
     DWORD key = source.key_.dwColorSpaceLowValue;
     if (width <= narrow_copy && &source != this && key == source.key_.dwColorSpaceHighValue && key <= 0xFFFF) {
-        for (int r = from.top; r < from.bottom; ++r)
-            blend_row(pixel_row(y + r - from.top) + x, source.pixel_row(r) + from.left, width,
-                      static_cast<uint16_t>(key));
+        blend(pixel_row(y) + x, pitch_ / 2, source.pixel_row(from.top) + from.left, source.pitch_ / 2, width,
+              from.bottom - from.top, static_cast<uint16_t>(key));
         return;
     }
     const auto& spans = source.opaque_spans();
