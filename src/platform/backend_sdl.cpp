@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "platform/backend.h"
+#include "platform/box_focus.h"
 #include "platform/frame_pacing.h"
 #include "platform/ico.h"
 
@@ -144,6 +145,7 @@ bool show_box(const char* text, const char* caption, Uint32 kind, SDL_Window* ov
                                 IDOK, "OK"};
     SDL_MessageBoxData box{kind, over, caption, text, 1, &ok, nullptr};
     int pressed = 0;
+    platform::BoxFocus focus(caption);
     return SDL_ShowMessageBox(&box, &pressed) == 0;
 }
 
