@@ -13,8 +13,8 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libxmp-dev zlib1g-dev)
+BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libx11-dev libxmp-dev zlib1g-dev)
 BUILD_PACKAGES+=(libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
-TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev xvfb xdotool x11-utils libx11-dev)
+TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev xvfb xdotool x11-utils libx11-dev libxfixes-dev)
 TEST_PACKAGES+=(libfreetype-dev fonts-urw-base35)
 TEST_PACKAGES+=(file desktop-file-utils)  # the Debian package's dependencies and its desktop entry

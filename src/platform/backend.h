@@ -39,6 +39,9 @@ enum class Call {
 // Offered by the shared part to the backends.
 void post_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 HWND current_window();  // the last window created and not destroyed, or null
+// The desktop gave the window the focus or took it away: WM_ACTIVATE follows
+// when that changes the window's activation.
+void window_focus(bool gained);
 void reset_shared_state();  // forgets windows, classes, messages, cursor count
 int64_t last_song_length_ms();  // of the song played last, 0 before any
 

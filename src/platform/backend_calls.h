@@ -25,8 +25,14 @@ bool display_565();
 int pitch_padding_bytes();  // added to every surface row beyond its pixels
 // Shows the primary surface and waits for the next refresh of the display.
 void present(const uint16_t* pixels, int pitch_bytes, int width, int height, bool is565);
-// The primary surface is about to go; its last frame stays on screen.
+// The primary surface is about to go; its last frame stays on screen. The
+// display is no longer the program's: the full-screen window gives way to
+// the desktop, as leaving DirectDraw's exclusive mode does.
 void display_released(const uint16_t* pixels, int pitch_bytes, int width, int height);
+// A lost surface has been restored. Its memory is undefined now, as after a
+// driver's restore; the backend may fill it (`pitch_bytes` apart, `width`
+// pixels a row).
+void surface_restored(uint16_t* pixels, int pitch_bytes, int width, int height, bool is565);
 
 void message_box(const char* text, const char* caption, UINT type);
 // A line of OutputDebugStringA: the program names the scene it starts.

@@ -43,6 +43,9 @@ void present(const uint16_t* pixels, int pitch_bytes, int width, int height, boo
 void display_released(const uint16_t* pixels, int pitch_bytes, int width, int height) {
     CHOSEN(display_released)(pixels, pitch_bytes, width, height);
 }
+void surface_restored(uint16_t* pixels, int pitch_bytes, int width, int height, bool is565) {
+    CHOSEN(surface_restored)(pixels, pitch_bytes, width, height, is565);
+}
 void message_box(const char* text, const char* caption, UINT type) { CHOSEN(message_box)(text, caption, type); }
 void debug_text(const char* text) { CHOSEN(debug_text)(text); }
 const EmbeddedResource* resource_override(unsigned id, unsigned type) { return CHOSEN(resource_override)(id, type); }

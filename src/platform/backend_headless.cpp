@@ -1,9 +1,10 @@
 // The headless backend: everything in memory, time virtual, input scripted.
 // It simulates a 640×480 display at 60 Hz (either pixel format, rows padded
-// beyond 2·width), failures of any interface call, lost surfaces, pointerless
-// locks, message boxes as a log, scripted keys and window closes, a sound
-// device that plays in virtual time, and background threads that may run in
-// step with the virtual clock. It shows nothing and plays nothing: an offline
+// beyond 2·width), failures of any interface call, lost surfaces whose
+// restore leaves a pattern, pointerless locks, message boxes as a log,
+// scripted keys, focus changes and window closes, a sound device that plays
+// in virtual time with a chosen latency, and background threads that may run
+// in step with the virtual clock. It shows nothing and plays nothing: an offline
 // capture looks on through headless::Observer.
 #include <algorithm>
 #include <atomic>
@@ -37,6 +38,7 @@ struct ScriptedMessage {
     int64_t at_counts;
     UINT message;
     WPARAM wparam;
+    bool focus = false;  // a change of focus, gained when wparam is nonzero
 };
 
 struct State {
@@ -53,11 +55,13 @@ struct State {
     std::map<std::pair<unsigned, unsigned>, platform::EmbeddedResource> resource_records;
     std::vector<uint16_t> last_frame = std::vector<uint16_t>(screen_width * screen_height);
     int flips = 0;
-    headless::WindowState window{false, "", false, false, false, true};
+    headless::WindowState window{false, "", false, false, false, true, false};
     int64_t idle_step_counts = headless::counts_per_second / 1000;
     struct Audio {
         bool open = false;
         int rate = 0;
+        int latency_frames = 0;
+        int next_latency_frames = 0;
         platform::AudioPull pull = nullptr;
         void* context = nullptr;
         int64_t start_counts = 0;
@@ -144,9 +148,9 @@ void move_clock_to(int64_t to) {
     if (auto* watcher = observer.load()) watcher->clock_moved(from, to);
 }
 
-void add_script(int64_t at_ms, UINT message, WPARAM wparam) {
+void add_script(int64_t at_ms, UINT message, WPARAM wparam, bool focus = false) {
     std::lock_guard lock(mutex);
-    ScriptedMessage m{at_ms * headless::counts_per_second / 1000, message, wparam};
+    ScriptedMessage m{at_ms * headless::counts_per_second / 1000, message, wparam, focus};
     auto at = std::upper_bound(state.script.begin(), state.script.end(), m,
                                [](const auto& a, const auto& b) { return a.at_counts < b.at_counts; });
     state.script.insert(at, m);
@@ -161,6 +165,7 @@ bool create_window(const char* title, int, int) {
     state.window.created = true;
     state.window.title = title;
     state.window.destroyed = false;
+    state.window.full_screen = true;
     return true;
 }
 
@@ -173,6 +178,7 @@ void destroy_window() {
     std::lock_guard lock(mutex);
     state.window.destroyed = true;
     state.window.visible = false;
+    state.window.full_screen = false;
 }
 
 void set_window_icon(const unsigned char*, size_t size) {
@@ -190,6 +196,10 @@ void pump_events() {
     while (!state.script.empty() && state.script.front().at_counts <= clock_counts.load()) {
         ScriptedMessage m = state.script.front();
         state.script.pop_front();
+        if (m.focus) {
+            platform::window_focus(m.wparam != 0);
+            continue;
+        }
         LPARAM lparam = m.message == WM_KEYDOWN ? 1 : 0;  // repeat count 1
         platform::post_message(platform::current_window(), m.message, m.wparam, lparam);
     }
@@ -266,14 +276,22 @@ void present(const uint16_t*, int, int, int, bool) {
 
 void display_released(const uint16_t* pixels, int pitch_bytes, int width, int height) {
     std::lock_guard lock(mutex);
+    state.window.full_screen = false;
     for (int y = 0; y < std::min(height, screen_height); ++y)
         std::copy_n(reinterpret_cast<const uint16_t*>(reinterpret_cast<const unsigned char*>(pixels) + y * pitch_bytes),
                     std::min(width, screen_width), state.last_frame.begin() + y * screen_width);
 }
 
+void surface_restored(uint16_t* pixels, int pitch_bytes, int width, int height, bool is565) {
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint16_t*>(reinterpret_cast<unsigned char*>(pixels) + y * pitch_bytes);
+        for (int x = 0; x < width; ++x) row[x] = headless::restored_pixel(x, y, is565);
+    }
+}
+
 void message_box(const char* text, const char* caption, UINT type) {
     std::lock_guard lock(mutex);
-    state.boxes.push_back({text, caption, type});
+    state.boxes.push_back({text, caption, type, state.window.full_screen});
 }
 
 void debug_text(const char* text) {
@@ -288,13 +306,14 @@ const EmbeddedResource* resource_override(unsigned id, unsigned type) {
 }
 
 // The device plays in virtual time: by a time t after its start it has
-// taken t × rate frames, pulled on the thread that asks.
+// taken t × rate frames and its latency ahead, pulled on the thread that asks.
 bool audio_open(int rate, int* latency_frames) {
     if (injected_failure(Call::AudioOpen)) return false;
     std::lock_guard lock(mutex);
     state.audio.open = true;
     state.audio.rate = rate;
-    *latency_frames = 0;
+    state.audio.latency_frames = state.audio.next_latency_frames;
+    *latency_frames = state.audio.latency_frames;
     return true;
 }
 
@@ -318,7 +337,8 @@ void audio_catch_up() {
     std::lock_guard lock(mutex);
     auto& audio = state.audio;
     if (!audio.pull) return;
-    int64_t due = (clock_counts.load() - audio.start_counts) * audio.rate / headless::counts_per_second;
+    int64_t due =
+        (clock_counts.load() - audio.start_counts) * audio.rate / headless::counts_per_second + audio.latency_frames;
     int64_t first_frame = audio.start_counts * audio.rate / headless::counts_per_second;
     std::vector<int16_t> frames(chunk_frames * 2);
     while (audio.frames_played < due) {
@@ -407,6 +427,13 @@ const std::vector<MessageBox>& message_boxes() { return state.boxes; }
 void script_key(int64_t at_ms, int virtual_key) { add_script(at_ms, WM_KEYDOWN, static_cast<WPARAM>(virtual_key)); }
 void script_close(int64_t at_ms) { add_script(at_ms, WM_CLOSE, 0); }
 void script_activate(int64_t at_ms, WPARAM activation) { add_script(at_ms, WM_ACTIVATE, activation); }
+void script_focus(int64_t at_ms, bool gained) { add_script(at_ms, WM_NULL, gained, true); }
+
+uint16_t restored_pixel(int x, int y, bool is565) {
+    constexpr uint16_t yellow_565 = 0xFFE0, yellow_555 = 0x7FE0, blue = 0x001F;
+    bool yellow = (x / restored_square + y / restored_square) % 2 == 0;
+    return yellow ? (is565 ? yellow_565 : yellow_555) : blue;
+}
 
 int64_t now_ms() { return clock_counts.load() * 1000 / counts_per_second; }
 void set_time_ms(int64_t ms) { clock_counts = ms * counts_per_second / 1000; }
@@ -453,6 +480,11 @@ void remove_resource(unsigned id, unsigned type) {
 bool audio_output_open() {
     std::lock_guard lock(mutex);
     return state.audio.open;
+}
+
+void set_audio_latency_frames(int frames) {
+    std::lock_guard lock(mutex);
+    state.audio.next_latency_frames = frames;
 }
 
 int64_t audio_frames_played() {

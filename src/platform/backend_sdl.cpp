@@ -1,11 +1,15 @@
 // The SDL2 backend of the real program: a borderless full-screen window on
-// the desktop that shows the 640×480 picture crisply scaled and letter-boxed,
-// the keyboard as virtual-key messages, message boxes (on standard error
+// the desktop that shows the 640×480 picture crisply scaled and letter-boxed
+// at the 60 frames a second of the program's display mode (on the desktop's
+// vertical blank where the renderer waits for it), the keyboard as
+// virtual-key messages with the keypad as Windows sends it, focus changes as
+// activations, message boxes that Return and Escape close (on standard error
 // where none can be shown), the real clock, sound through SDL's device.
-// It does not: show 1-5-5-5 (the display is always 5-6-5), pad rows, fail
-// calls on demand, replace resources, or listen to OutputDebugStringA. It
-// refuses to open a window on a video driver that shows nothing (SDL's
-// off-screen and dummy drivers) unless that driver was asked for.
+// It does not: show 1-5-5-5 (the display is always 5-6-5), pad rows, lose
+// surfaces, fail calls on demand, replace resources, or listen to
+// OutputDebugStringA. It refuses to open a window on a video driver that
+// shows nothing (SDL's off-screen and dummy drivers) unless that driver was
+// asked for.
 #include <SDL.h>
 
 #include <algorithm>
@@ -16,19 +20,21 @@
 #include <thread>
 
 #include "platform/backend.h"
+#include "platform/box_focus.h"
+#include "platform/frame_pacing.h"
 #include "platform/ico.h"
 
 namespace {
 
 constexpr int64_t counts_per_second = 10'000'000;
-constexpr int64_t refresh_counts = counts_per_second / 60;
+// The refresh of the 640×480 mode that the program asks for.
+constexpr int mode_refresh_hz = 60;
 
 SDL_Window* window = nullptr;
 SDL_Renderer* renderer = nullptr;
 SDL_Texture* texture = nullptr;
 bool texture_is565 = false;
-bool renderer_waits_for_refresh = false;
-int64_t next_refresh = 0;
+platform::FramePacer pacer(counts_per_second, mode_refresh_hz);
 
 constexpr Uint16 audio_buffer_frames = 1024;
 SDL_AudioDeviceID audio_device = 0;
@@ -42,14 +48,46 @@ void SDLCALL fill_audio(void*, Uint8* stream, int bytes) {
         std::memset(stream, 0, bytes);
 }
 
+using Counts = std::chrono::duration<int64_t, std::ratio<1, counts_per_second>>;
+
 int64_t now_counts() {
     using namespace std::chrono;
-    return duration_cast<duration<int64_t, std::ratio<1, counts_per_second>>>(
-               steady_clock::now().time_since_epoch())
-        .count();
+    return duration_cast<Counts>(steady_clock::now().time_since_epoch()).count();
 }
 
-WPARAM virtual_key(SDL_Keycode key) {
+void sleep_until_count(int64_t at) {
+    using namespace std::chrono;
+    std::this_thread::sleep_until(steady_clock::time_point(duration_cast<steady_clock::duration>(Counts(at))));
+}
+
+// The keypad as Windows sends it: with Num Lock off its digits are the
+// cursor block's keys (so its arrows steer like the cursor keys), with Num
+// Lock on they are VK_NUMPAD0 to VK_NUMPAD9. Found by the key's place, which
+// does not change with Num Lock.
+WPARAM keypad_virtual_key(SDL_Scancode place, bool num_lock) {
+    struct KeypadKey {
+        SDL_Scancode place;
+        WPARAM num_lock_off, num_lock_on;
+    };
+    static constexpr KeypadKey keypad[] = {
+        {SDL_SCANCODE_KP_0, VK_INSERT, VK_NUMPAD0}, {SDL_SCANCODE_KP_1, VK_END, VK_NUMPAD1},
+        {SDL_SCANCODE_KP_2, VK_DOWN, VK_NUMPAD2},   {SDL_SCANCODE_KP_3, VK_NEXT, VK_NUMPAD3},
+        {SDL_SCANCODE_KP_4, VK_LEFT, VK_NUMPAD4},   {SDL_SCANCODE_KP_5, VK_CLEAR, VK_NUMPAD5},
+        {SDL_SCANCODE_KP_6, VK_RIGHT, VK_NUMPAD6},  {SDL_SCANCODE_KP_7, VK_HOME, VK_NUMPAD7},
+        {SDL_SCANCODE_KP_8, VK_UP, VK_NUMPAD8},     {SDL_SCANCODE_KP_9, VK_PRIOR, VK_NUMPAD9},
+        {SDL_SCANCODE_KP_PERIOD, VK_DELETE, VK_DECIMAL},
+        {SDL_SCANCODE_KP_DIVIDE, VK_DIVIDE, VK_DIVIDE},       {SDL_SCANCODE_KP_MULTIPLY, VK_MULTIPLY, VK_MULTIPLY},
+        {SDL_SCANCODE_KP_MINUS, VK_SUBTRACT, VK_SUBTRACT},    {SDL_SCANCODE_KP_PLUS, VK_ADD, VK_ADD},
+        {SDL_SCANCODE_KP_ENTER, VK_RETURN, VK_RETURN},
+    };
+    for (const auto& key : keypad)
+        if (key.place == place) return num_lock ? key.num_lock_on : key.num_lock_off;
+    return 0;
+}
+
+WPARAM virtual_key(const SDL_Keysym& keysym) {
+    if (WPARAM key = keypad_virtual_key(keysym.scancode, keysym.mod & KMOD_NUM)) return key;
+    SDL_Keycode key = keysym.sym;
     if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
     if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
     if (key >= SDLK_F1 && key <= SDLK_F12) return VK_F1 + (key - SDLK_F1);
@@ -60,7 +98,7 @@ WPARAM virtual_key(SDL_Keycode key) {
         case SDLK_RIGHT: return VK_RIGHT;
         case SDLK_DOWN: return VK_DOWN;
         case SDLK_SPACE: return VK_SPACE;
-        case SDLK_RETURN: case SDLK_KP_ENTER: return VK_RETURN;
+        case SDLK_RETURN: return VK_RETURN;
         case SDLK_BACKSPACE: return VK_BACK;
         case SDLK_TAB: return VK_TAB;
         case SDLK_PAUSE: return VK_PAUSE;
@@ -98,13 +136,35 @@ bool shows_on_a_display() {
     return seen || (asked && SDL_strcasestr(asked, driver));
 }
 
+// A box with one button that Return and Escape press, so that it closes
+// from the keyboard also where no window manager gives it the focus. Over
+// `over` if given (a window manager keeps it above that window, full-screen
+// or not), on the desktop otherwise. False when no box can be shown.
+bool show_box(const char* text, const char* caption, Uint32 kind, SDL_Window* over) {
+    SDL_MessageBoxButtonData ok{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
+                                IDOK, "OK"};
+    SDL_MessageBoxData box{kind, over, caption, text, 1, &ok, nullptr};
+    int pressed = 0;
+    platform::BoxFocus focus(caption);
+    return SDL_ShowMessageBox(&box, &pressed) == 0;
+}
+
+// The window cannot be had: a line on standard error, and a box for a
+// viewer who started the show from a desktop and sees no terminal.
+void start_failed(const char* title, const char* what) {
+    char text[512];
+    std::snprintf(text, sizeof text, "%s (%s)", what, SDL_GetError());
+    std::fprintf(stderr, "morvane: %s\n", text);
+    show_box(text, title, SDL_MESSAGEBOX_ERROR, nullptr);
+}
+
 }  // namespace
 
 namespace platform::MORVANE_BACKEND {
 
 bool create_window(const char* title, int width, int height) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        std::fprintf(stderr, "morvane: no display to open a window on (%s)\n", SDL_GetError());
+        start_failed(title, "no display to open a window on");
         return false;
     }
     if (!shows_on_a_display()) {
@@ -125,20 +185,18 @@ bool create_window(const char* title, int width, int height) {
     window = SDL_CreateWindow(title, x, y, width, height,
                               SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
     if (!window) {
-        std::fprintf(stderr, "morvane: cannot open a window (%s)\n", SDL_GetError());
+        start_failed(title, "cannot open a window");
         return false;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer) {
-        std::fprintf(stderr, "morvane: cannot draw into the window (%s)\n", SDL_GetError());
+        start_failed(title, "cannot draw into the window");  // the window is still hidden
         SDL_DestroyWindow(window);
         window = nullptr;
         return false;
     }
-    SDL_RendererInfo info;
-    renderer_waits_for_refresh = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     SDL_RenderPresent(renderer);
@@ -188,7 +246,7 @@ void pump_events() {
                 platform::post_message(target, WM_CLOSE, 0, 0);
                 break;
             case SDL_KEYDOWN:
-                if (WPARAM key = virtual_key(event.key.keysym.sym)) {
+                if (WPARAM key = virtual_key(event.key.keysym)) {
                     // Repeat count 1, the scan code, and bit 30 for an auto-repeat.
                     LPARAM info = 1 | (LPARAM(event.key.keysym.scancode & 0xFF) << 16) |
                                   (event.key.repeat ? LPARAM(1) << 30 : 0);
@@ -196,10 +254,8 @@ void pump_events() {
                 }
                 break;
             case SDL_WINDOWEVENT:
-                if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
-                    platform::post_message(target, WM_ACTIVATE, WA_ACTIVE, 0);
-                else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
-                    platform::post_message(target, WM_ACTIVATE, WA_INACTIVE, 0);
+                if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) platform::window_focus(true);
+                if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) platform::window_focus(false);
                 break;
             default:
                 break;
@@ -226,6 +282,10 @@ void run_thread(std::function<void()> body) { std::thread(std::move(body)).detac
 bool display_565() { return true; }
 int pitch_padding_bytes() { return 0; }
 
+// The frame is made ready, then held until its slot on the show's 60 Hz
+// timeline; a renderer that waits for the vertical blank then puts it on the
+// desktop's next refresh. A renderer's wait alone would pace the show to the
+// desktop's rate, or not at all where it does not wait.
 void present(const uint16_t* pixels, int pitch_bytes, int width, int height, bool is565) {
     if (renderer) {
         if (!texture || texture_is565 != is565) {
@@ -240,23 +300,26 @@ void present(const uint16_t* pixels, int pitch_bytes, int width, int height, boo
         SDL_UpdateTexture(texture, nullptr, pixels, pitch_bytes);
         SDL_RenderClear(renderer);
         SDL_RenderCopy(renderer, texture, nullptr, &target);
-        SDL_RenderPresent(renderer);
-        if (renderer_waits_for_refresh) return;
     }
-    // No refresh to wait for: keep to 60 frames a second.
-    int64_t now = now_counts();
-    if (next_refresh < now - refresh_counts) next_refresh = now;
-    next_refresh += refresh_counts;
-    if (next_refresh > now)
-        std::this_thread::sleep_for(std::chrono::nanoseconds((next_refresh - now) * (1'000'000'000 / counts_per_second)));
+    sleep_until_count(pacer.present_at(now_counts()));
+    if (renderer) SDL_RenderPresent(renderer);
 }
 
-void display_released(const uint16_t*, int, int, int) {}
+// The desktop comes back, and with it any box the failure shows next.
+void display_released(const uint16_t*, int, int, int) {
+    if (!window) return;
+    SDL_SetWindowFullscreen(window, 0);
+    SDL_HideWindow(window);
+}
+
+void surface_restored(uint16_t*, int, int, int, bool) {}  // never lost here: the memory stays as it was
 
 void message_box(const char* text, const char* caption, UINT type) {
     Uint32 kind = type & MB_ICONERROR ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
-    if (SDL_ShowSimpleMessageBox(kind, caption, text, nullptr) != 0)
-        std::fprintf(stderr, "%s: %s\n", caption, text);
+    // A box that comes while the show still covers the desktop (the sound's)
+    // stays above the window instead of opening unseen behind it.
+    SDL_Window* over = window && !(SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN) ? window : nullptr;
+    if (!show_box(text, caption, kind, over)) std::fprintf(stderr, "%s: %s\n", caption, text);
 }
 
 void debug_text(const char*) {}

@@ -116,9 +116,13 @@ public:
         describe(*desc, platform::backend::lock_without_pointer() ? nullptr : pixels);
         return DD_OK;
     }
+    // A flipping chain is restored as a whole through its primary surface;
+    // the back buffer, made by the chain and not by the program, refuses.
     HRESULT STDMETHODCALLTYPE Restore() override {
         if (HRESULT failure = injected_failure(Call::Restore)) return failure;
-        lost_ = false;
+        if (front_) return DDERR_IMPLICITLYCREATED;
+        restore_memory();
+        if (back_) back_->restore_memory();
         return DD_OK;
     }
     HRESULT STDMETHODCALLTYPE SetColorKey(DWORD flags, LPDDCOLORKEY key) override {
@@ -142,6 +146,14 @@ public:
         back->AddRef();  // the chain holds the back buffer
     }
     void lose() { lost_ = true; }
+    // The memory comes back, its contents undefined; a surface that was not
+    // lost keeps its pixels.
+    void restore_memory() {
+        if (!lost_) return;
+        lost_ = false;
+        spans_valid_ = false;
+        platform::backend::surface_restored(pixel_row(0), pitch_, width_, height_, is565_);
+    }
     void destroy();
     const uint16_t* pixels() const { return reinterpret_cast<const uint16_t*>(memory_.data()); }
     int pitch() const { return pitch_; }

@@ -30,11 +30,17 @@ void fail_call(Call call, int nth, HRESULT code, int times = 1);
 void lock_without_pointer(int nth);
 void lose_surfaces();
 int live_surfaces();
+// What a restored surface holds, where a driver leaves it undefined: squares
+// of 8×8 pixels, yellow and blue like a chessboard, the top-left one yellow;
+// a scene that does not redraw it after a restore shows them.
+constexpr int restored_square = 8;
+uint16_t restored_pixel(int x, int y, bool is565);
 
 struct MessageBox {
     std::string text;
     std::string caption;
     UINT type;
+    bool over_full_screen;  // the window still covered the desktop when the box came
 };
 const std::vector<MessageBox>& message_boxes();
 
@@ -42,6 +48,8 @@ const std::vector<MessageBox>& message_boxes();
 void script_key(int64_t at_ms, int virtual_key);
 void script_close(int64_t at_ms);
 void script_activate(int64_t at_ms, WPARAM state);
+// The window gains or loses the focus, as the desktop tells a backend.
+void script_focus(int64_t at_ms, bool gained);
 
 // The virtual clock, in performance-counter counts of 100 ns. It moves only
 // when told to, at Sleep on the main thread, by the idle step at each empty
@@ -88,9 +96,14 @@ void set_resource(unsigned id, std::vector<unsigned char> bytes, unsigned type =
 void remove_resource(unsigned id, unsigned type = 10);
 
 // The sound output. It plays in virtual time: by a time t after the start
-// of playback the device has taken t × rate frames, pulled when the program
-// asks for the song's position.
+// of playback the device has taken t × rate frames (and its latency ahead),
+// pulled when the program asks for the song's position.
 bool audio_output_open();
+// How many frames the device takes ahead of the sound heard (0 by default):
+// by a time t after the start of playback it has then taken t × rate +
+// `frames`, and the frame heard is still the (t × rate)th. Takes effect at
+// the next open.
+void set_audio_latency_frames(int frames);
 int64_t audio_frames_played();
 // Where on the clock's timeline (in frames of sound from the clock's 0) the
 // device last started to play.
@@ -112,6 +125,9 @@ struct WindowState {
     bool destroyed;
     bool has_icon;
     bool cursor_visible;
+    // The window covers the desktop, as the SDL backend's does from its
+    // creation until the display is released.
+    bool full_screen;
 };
 WindowState window();
 

@@ -26,6 +26,7 @@ struct State {
     bool quit_posted = false;
     int quit_code = 0;
     int cursor_count = 0;
+    HWND active = nullptr;  // the window that has the activation
 };
 
 std::mutex state_mutex;
@@ -34,6 +35,16 @@ thread_local DWORD last_error = 0;
 
 Window* window_of(HWND handle) { return reinterpret_cast<Window*>(handle); }
 HWND handle_of(Window* window) { return reinterpret_cast<HWND>(window); }
+
+// Gives `window` the activation or takes it away; true when that changed
+// anything, and WM_ACTIVATE is then due. Called with the state locked.
+bool set_active(HWND window, bool active) {
+    if ((state.active == window) == active) return false;
+    state.active = active ? window : nullptr;
+    return true;
+}
+
+WPARAM activation(bool active) { return active ? WA_ACTIVE : WA_INACTIVE; }
 
 // The pseudo handles of the current process and the program's module.
 HANDLE const current_process = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
@@ -66,6 +77,16 @@ HWND current_window() {
     return handle_of(state.current);
 }
 
+// Only a change tells the window: the desktop reports the focus that the
+// window got when it was shown, and a second activation would hide the
+// cursor once more than it is ever shown again.
+void window_focus(bool gained) {
+    std::lock_guard lock(state_mutex);
+    HWND window = handle_of(state.current);
+    if (window && set_active(window, gained))
+        state.queue.push_back(MSG{window, WM_ACTIVATE, activation(gained), 0, 0, {0, 0}});
+}
+
 void reset_shared_state() {
     std::lock_guard lock(state_mutex);
     state.classes.clear();
@@ -73,6 +94,7 @@ void reset_shared_state() {
     state.queue.clear();
     state.quit_posted = false;
     state.cursor_count = 0;
+    state.active = nullptr;
 }
 
 }  // namespace platform
@@ -116,7 +138,16 @@ HWND WINAPI CreateWindowExA(DWORD, LPCSTR class_name, LPCSTR window_name, DWORD,
 
 BOOL WINAPI ShowWindow(HWND window, int show_command) {
     if (!window || window_of(window)->destroyed) return FALSE;
-    platform::backend::show_window(show_command != SW_HIDE);
+    bool show = show_command != SW_HIDE;
+    platform::backend::show_window(show);
+    // Shown, the window is activated (hidden, it loses the activation), and
+    // its procedure hears of it before ShowWindow returns.
+    bool changed;
+    {
+        std::lock_guard lock(state_mutex);
+        changed = set_active(window, show);
+    }
+    if (changed) SendMessageA(window, WM_ACTIVATE, activation(show), 0);
     return FALSE;  // the window was not visible before
 }
 

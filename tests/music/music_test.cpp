@@ -235,6 +235,29 @@ TEST_F(Music, OrderFollowsTheSoundHeardAndWrapsAtTheEnd) {
     }
 }
 
+TEST_F(Music, OrderHeardLagsTheOrderMixedByTheOutputsLatency) {
+    // The device takes `latency` frames ahead of what is heard: by then the
+    // mixer has long passed into order 1, and the order reported still
+    // changes only when order 1 is heard.
+    for (int latency : {0, 10000, 40000}) {
+        SCOPED_TRACE(testing::Message() << latency << " frames of latency");
+        headless::reset();
+        headless::set_audio_latency_frames(latency);
+        headless::set_resource(song_resource, fixture::make_xm(four_orders()));
+        ASSERT_FALSE(music_start());
+        int64_t changed_ms = -1;
+        for (int64_t t = 1; t <= order_ms + 1000 && changed_ms < 0; ++t) {
+            headless::set_time_ms(t);
+            if (music_order() == 1) changed_ms = t;
+        }
+        EXPECT_EQ(headless::audio_frames_played(), changed_ms * rate / 1000 + latency)
+            << "the device takes its sound ahead";
+        EXPECT_LE(changed_ms, order_ms + 1);
+        EXPECT_GE(changed_ms, order_ms - block_ms - 1);
+        music_stop();
+    }
+}
+
 TEST_F(Music, SoundtrackOrdersLastThreeHundredEightyFourTicksEach) {
     // The real module: 36 orders of 384 ticks at 130 BPM, 2.5 / 130 s a tick.
     constexpr double order_seconds = 384 * 2.5 / 130;

@@ -235,6 +235,78 @@ TEST_F(SoftDirectDraw, LostSurfacesRefuseWorkUntilRestored) {
     EXPECT_EQ(s->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
 }
 
+// A restored surface holds the pattern that stands for undefined memory.
+bool shows_restored_pattern(const std::vector<uint16_t>& pixels, int width) {
+    for (size_t i = 0; i < pixels.size(); ++i)
+        if (pixels[i] != headless::restored_pixel(int(i % width), int(i / width), true)) return false;
+    return true;
+}
+
+TEST_F(SoftDirectDraw, TheChainIsRestoredThroughThePrimaryOnly) {
+    LPDIRECTDRAWSURFACE offscreen = surface(24, 16);
+    fill(back_surface, [](int, int) { return 0x1234; });
+    fill(offscreen, [](int, int) { return 0x4321; });
+    headless::lose_surfaces();
+
+    EXPECT_EQ(back_surface->Restore(), DDERR_IMPLICITLYCREATED) << "made by the chain, not by the program";
+    EXPECT_EQ(back_surface->IsLost(), DDERR_SURFACELOST);
+    EXPECT_EQ(front_surface->IsLost(), DDERR_SURFACELOST);
+
+    EXPECT_EQ(front_surface->Restore(), DD_OK);
+    EXPECT_EQ(front_surface->IsLost(), DD_OK);
+    EXPECT_EQ(back_surface->IsLost(), DD_OK) << "the back buffer comes back with its primary";
+    EXPECT_TRUE(shows_restored_pattern(headless::screen(), 640));
+    EXPECT_TRUE(shows_restored_pattern(pixels(back_surface, 640, 480), 640)) << "the frame drawn before is gone";
+    EXPECT_EQ(back_surface->Restore(), DDERR_IMPLICITLYCREATED);
+
+    EXPECT_EQ(offscreen->IsLost(), DDERR_SURFACELOST) << "each other surface is restored by itself";
+    EXPECT_EQ(offscreen->Restore(), DD_OK);
+    EXPECT_TRUE(shows_restored_pattern(pixels(offscreen, 24, 16), 24));
+    // Restoring what is not lost changes nothing.
+    fill(offscreen, [](int, int) { return 0x4321; });
+    EXPECT_EQ(offscreen->Restore(), DD_OK);
+    EXPECT_EQ(at(offscreen, 23, 15), 0x4321);
+}
+
+TEST_F(SoftDirectDraw, TheRestoredPatternIsPlainToSeeInEitherFormat) {
+    // Yellow and blue 8×8 squares: neither the key colour nor black, in the
+    // display's own format.
+    for (bool is565 : {true, false}) {
+        uint16_t yellow = headless::restored_pixel(0, 0, is565), blue = headless::restored_pixel(8, 0, is565);
+        EXPECT_EQ(yellow, is565 ? 0xFFE0 : 0x7FE0);
+        EXPECT_EQ(blue, 0x001F);
+        EXPECT_EQ(headless::restored_pixel(7, 7, is565), yellow);
+        EXPECT_EQ(headless::restored_pixel(8, 8, is565), yellow);
+        EXPECT_EQ(headless::restored_pixel(0, 8, is565), blue);
+    }
+}
+
+TEST_F(SoftDirectDraw, RestoringTheChainLeavesEachRowsPaddingAlone) {
+    headless::lose_surfaces();
+    ASSERT_EQ(front_surface->Restore(), DD_OK);
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof desc;
+    ASSERT_EQ(back_surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+    auto* bytes = static_cast<unsigned char*>(desc.lpSurface);
+    int padding = desc.lPitch - 640 * 2;
+    ASSERT_GT(padding, 0);
+    for (int y : {0, 1, 479})
+        for (int i = 0; i < padding; ++i) ASSERT_EQ(bytes[y * desc.lPitch + 640 * 2 + i], 0xA5) << y << " " << i;
+    back_surface->Unlock(nullptr);
+}
+
+TEST_F(SoftDirectDraw, AFailureBoxComesAfterTheWindowHasGivenWay) {
+    // Leaving the display, as leaving the exclusive mode does, gives the
+    // desktop back before the box is shown, so the box is never behind the
+    // full-screen window.
+    EXPECT_TRUE(headless::window().full_screen);
+    report_dx_error("BLIT frak", DDERR_GENERIC);
+    fatal_error("visual_load", "no RAM for frakscr");
+    ASSERT_EQ(headless::message_boxes().size(), 2u);
+    for (const auto& box : headless::message_boxes()) EXPECT_FALSE(box.over_full_screen) << box.caption;
+    EXPECT_FALSE(headless::window().full_screen);
+}
+
 TEST_F(SoftDirectDraw, LockedSurfacesAreBusy) {
     LPDIRECTDRAWSURFACE s = surface(8, 8);
     DDSURFACEDESC desc{};

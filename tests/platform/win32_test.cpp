@@ -26,6 +26,92 @@ TEST_F(Win32, EmptyPeeksMoveTheVirtualClock) {
     EXPECT_EQ(headless::now_ms(), 20);
 }
 
+// The activations a window procedure hears, with the calls that were under
+// way when it heard them.
+struct Heard {
+    WPARAM state;
+    bool inside_show_window;
+};
+std::vector<Heard> heard;
+bool showing = false;
+
+LRESULT CALLBACK recording_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_ACTIVATE) heard.push_back({wparam, showing});
+    return DefWindowProcA(window, message, wparam, lparam);
+}
+
+HWND recording_window() {
+    heard.clear();
+    WNDCLASSA window_class{};
+    window_class.lpfnWndProc = recording_procedure;
+    window_class.lpszClassName = "recording";
+    RegisterClassA(&window_class);
+    return CreateWindowExA(0, "recording", "r", 0, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+}
+
+void dispatch_all() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+}
+
+TEST_F(Win32, ShowingTheWindowActivatesItBeforeShowWindowReturns) {
+    HWND window = recording_window();
+    showing = true;
+    ShowWindow(window, SW_SHOW);
+    showing = false;
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].state, WPARAM(WA_ACTIVE));
+    EXPECT_TRUE(heard[0].inside_show_window) << "sent, not posted";
+    ShowWindow(window, SW_SHOW);
+    EXPECT_EQ(heard.size(), 1u) << "already active";
+}
+
+TEST_F(Win32, FocusChangesArriveAsActivationsOnlyWhenTheyChangeIt) {
+    HWND window = recording_window();
+    ShowWindow(window, SW_SHOW);
+    // The desktop reports the focus that the window got when it was shown,
+    // then focus goes away and comes back, twice, with repeats.
+    const bool focus[] = {true, false, false, true, true, false, true};
+    for (int i = 0; i < int(std::size(focus)); ++i) headless::script_focus(10 * (i + 1), focus[i]);
+    headless::set_time_ms(100);
+    dispatch_all();
+    std::vector<WPARAM> states;
+    for (const auto& h : heard) states.push_back(h.state);
+    EXPECT_EQ(states, (std::vector<WPARAM>{WA_ACTIVE, WA_INACTIVE, WA_ACTIVE, WA_INACTIVE, WA_ACTIVE}));
+}
+
+// The program's own start-up, then focus lost and regained again and again:
+// the cursor is hidden over the show and shown while the focus is elsewhere,
+// every time.
+TEST_F(Win32, TheCursorHidesOverTheShowAndShowsWhenFocusLeavesEveryTime) {
+    test::open_window();
+    ShowWindow(main_window, SW_SHOW);
+    cursor_managed = true;
+    ShowCursor(FALSE);
+    EXPECT_FALSE(headless::window().cursor_visible);
+    headless::script_focus(5, true);  // the focus the window got when shown, reported late
+    for (int i = 0; i < 3; ++i) {
+        headless::script_focus(100 * i + 10, false);
+        headless::script_focus(100 * i + 60, true);
+    }
+    for (int64_t t = 0; t < 300; t += 5) {
+        headless::set_time_ms(t);
+        while (poll_messages()) {
+        }
+        bool focused = t % 100 < 10 || t % 100 >= 60;
+        ASSERT_EQ(headless::window().cursor_visible, !focused) << t << " ms";
+    }
+    // Shut down: shown for good.
+    ShowCursor(TRUE);
+    cursor_managed = false;
+    headless::script_focus(400, false);
+    headless::script_focus(410, true);
+    headless::set_time_ms(420);
+    while (poll_messages()) {
+    }
+    EXPECT_TRUE(headless::window().cursor_visible);
+}
+
 TEST_F(Win32, ResourcesAreFoundByIdAndType) {
     headless::set_resource(700, {1, 2, 3});
     HMODULE module = GetModuleHandleA(nullptr);

@@ -5,14 +5,8 @@
 # driver, then compared with the module) and expects exit status 0.
 set -euo pipefail
 program=$1 closer=$2 how=$3 comparer=${4:-} module=${5:-}
-# A virtual X server of its own; it picks a free display number itself.
-display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x960x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
-xvfb=$!
-stop_xvfb() { kill $xvfb 2>/dev/null || true; wait $xvfb 2>/dev/null || true; rm -f "$display_file"; }
-for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.05; done
-[ -s "$display_file" ] || { echo "no virtual X server"; stop_xvfb; exit 1; }
-export DISPLAY=:$(head -n 1 "$display_file")
+. "$(dirname "$0")/virtual_x.sh"
+start_virtual_x 1280x960x24
 export SDL_AUDIODRIVER=dummy
 if [ "$how" = sound ]; then
   recording=$(mktemp)
@@ -20,7 +14,7 @@ if [ "$how" = sound ]; then
 fi
 "$program" &
 pid=$!
-trap 'kill $pid 2>/dev/null || true; stop_xvfb' EXIT
+trap 'kill $pid 2>/dev/null || true; stop_virtual_x' EXIT
 timeout 20 xdotool search --sync --name '^morvane v1\.00$' >/dev/null
 # (Not a pipe into grep -q: with pipefail, xprop cut short by grep would count as failing.)
 has_icon() { [[ $(xprop -name 'morvane v1.00' _NET_WM_ICON 2>/dev/null) == *"Icon (64 x 64)"* ]]; }
@@ -35,7 +29,7 @@ esac
 status=0
 timeout 20 tail --pid=$pid -f /dev/null || { echo "the program did not end"; exit 1; }
 wait $pid || status=$?
-trap stop_xvfb EXIT
+trap stop_virtual_x EXIT
 echo "exit status $status"
 [ "$status" -eq 0 ]
 if [ "$how" = sound ]; then

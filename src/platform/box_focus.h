@@ -1,0 +1,33 @@
+// Message boxes and the keyboard on a bare X server. SDL shows its boxes in
+// a window of their own; a window manager gives that window the keyboard
+// focus, but where none runs (a kiosk, a bare X session) the keys go to
+// whatever window lies under the pointer, and Return and Escape would not
+// close the box. While a BoxFocus lives, it waits on a connection of its own
+// for the box to show and then gives it the focus, only where no window
+// manager is there to do so. Part of the SDL backend; no SDL in here.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+namespace platform {
+
+class BoxFocus {
+public:
+    // `caption` names the box's window. The program's window, should it
+    // carry the same name, is hidden whenever a box comes.
+    explicit BoxFocus(const char* caption);
+    ~BoxFocus();
+    BoxFocus(const BoxFocus&) = delete;
+    BoxFocus& operator=(const BoxFocus&) = delete;
+
+private:
+    void watch();
+
+    std::string caption_;
+    std::atomic<bool> done_{false};
+    std::thread watcher_;
+};
+
+}  // namespace platform
