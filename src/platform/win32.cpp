@@ -16,6 +16,7 @@ namespace {
 struct Window {
     WNDPROC procedure;
     bool destroyed;
+    bool of_this_run = true;  // false once the platform has been reset
 };
 
 struct State {
@@ -43,6 +44,7 @@ struct ThreadHandle {
     DWORD id;
 };
 std::atomic<DWORD> next_thread_id{1};
+std::atomic<int> running_threads{0};
 
 const platform::EmbeddedResource* find_resource(unsigned id, unsigned type) {
     if (const auto* replaced = platform::backend::resource_override(id, type))
@@ -68,12 +70,23 @@ HWND current_window() {
 
 void reset_shared_state() {
     std::lock_guard lock(state_mutex);
+    // Windows of an earlier run went with its process; their handles stay valid.
+    for (auto& window : state.windows) window->of_this_run = false;
     state.classes.clear();
     state.current = nullptr;
     state.queue.clear();
     state.quit_posted = false;
     state.cursor_count = 0;
 }
+
+int live_windows() {
+    std::lock_guard lock(state_mutex);
+    int count = 0;
+    for (const auto& window : state.windows) count += window->of_this_run && !window->destroyed;
+    return count;
+}
+
+int live_threads() { return running_threads.load(); }
 
 }  // namespace platform
 
@@ -226,7 +239,11 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE
         handle = &handles.emplace_back(ThreadHandle{next_thread_id++});
     }
     if (thread_id) *thread_id = handle->id;
-    platform::backend::run_thread([start, parameter] { start(parameter); });
+    ++running_threads;
+    platform::backend::run_thread([start, parameter] {
+        start(parameter);
+        --running_threads;
+    });
     return handle;
 }
 
