@@ -85,6 +85,7 @@ struct Outcome {
     bool aborted = false;
     bool window_closed = false;
     bool overran = false;  // still going at its limit, and ended as by a close
+    int64_t first_box_ms = -1;  // the clock's first move after the first box
 
     bool shown(const std::string& scene) const {
         for (const auto& s : scenes)
@@ -122,6 +123,7 @@ public:
 
     void clock_moved(int64_t from, int64_t to) override {
         if (every_move_) every_move_(to / counts_per_ms);
+        if (first_box_ms_ < 0 && !headless::message_boxes().empty()) first_box_ms_ = to / counts_per_ms;
         for (auto& m : moments_)
             if (m.act && m.at_ms * counts_per_ms > from && m.at_ms * counts_per_ms <= to) std::exchange(m.act, nullptr)();
         if (to <= limit_) return;
@@ -136,12 +138,14 @@ public:
     }
     void sound(const int16_t*, int, int64_t) override {}
     bool overran() const { return overran_; }
+    int64_t first_box_ms() const { return first_box_ms_; }
 
 private:
     std::vector<Moment> moments_;
     std::function<void(int64_t)> every_move_;
     int64_t limit_;
     bool overran_ = false;
+    int64_t first_box_ms_ = -1;
 };
 
 // Everything as a fresh process has it, the song and the precomputation
@@ -184,6 +188,7 @@ inline Outcome run_program(Watching watching = {}) {
     o.aborted = abort_flag;
     o.window_closed = headless::window().destroyed;
     o.overran = watch.overran();
+    o.first_box_ms = watch.first_box_ms() < 0 && !o.boxes.empty() ? o.end_ms : watch.first_box_ms();
     return o;
 }
 
