@@ -3,6 +3,7 @@
 // status 0, soon, and with nothing left behind. The paced song lets the
 // whole show pass in about a minute of virtual time.
 #include <algorithm>
+#include <map>
 #include <random>
 
 #include "show/sweep.h"
@@ -37,11 +38,16 @@ struct Reference {
     int64_t precalc_done_ms = -1;
 };
 
+// With the fractal sampled for real, the run is wanted only until the
+// sampling is done; the window is closed a little after.
+constexpr int64_t sampled_run_ms = 6000;
+
 const Reference& reference(bool precalc = false) {
     static Reference with_precalc, without;
     Reference& r = precalc ? with_precalc : without;
     if (r.first_bar_ms >= 0) return r;
     show::fresh_program(show::Song::paced, precalc);
+    if (precalc) headless::script_close(sampled_run_ms);
     show::Watching watching;
     // Four still frames, then the bars.
     watching.every_move = [&r](int64_t ms) {
@@ -50,7 +56,9 @@ const Reference& reference(bool precalc = false) {
     };
     r.outcome = show::run_program(std::move(watching));
     EXPECT_EQ(r.outcome.status, 0) << show::timeline(r.outcome);
-    EXPECT_TRUE(r.outcome.shown("ending")) << show::timeline(r.outcome);
+    if (!precalc) {
+        EXPECT_TRUE(r.outcome.shown("ending")) << show::timeline(r.outcome);
+    }
     return r;
 }
 
@@ -121,6 +129,20 @@ void expect_ending(const Key& key, int64_t at_ms, const Outcome& o, const Refere
                   << (o.aborted ? "was" : "was not") << " aborted";
 }
 
+// How many runs each scene saw, for the test's output.
+class Tally {
+public:
+    void add(const Reference& r, int64_t at_ms) { ++runs_[show::scene_at(r.outcome.scenes, at_ms)]; }
+    void print(const char* what) const {
+        std::printf("%s:", what);
+        for (const auto& [scene, runs] : runs_) std::printf(" %d in the %s;", runs, scene.c_str());
+        std::printf("\n");
+    }
+
+private:
+    std::map<std::string, int> runs_;
+};
+
 std::vector<int64_t> seeded_moments_until(int64_t end_ms, unsigned seed) {
     std::mt19937 random(seed);
     std::uniform_int_distribution<int64_t> moment(0, end_ms - 1);
@@ -134,14 +156,22 @@ class Keys : public show::Sweep {};
 
 TEST_F(Keys, EscapeAtSeededMoments) {
     const Reference& r = reference();
-    for (int64_t at : show::sample(seeded_moments_until(r.outcome.end_ms, show::sweep_seed)))
+    Tally tally;
+    for (int64_t at : show::sample(seeded_moments_until(r.outcome.end_ms, show::sweep_seed))) {
         expect_ending(escape, at, press(escape, at), r);
+        tally.add(r, at);
+    }
+    tally.print("Escape at seeded moments");
 }
 
 TEST_F(Keys, CloseAtSeededMoments) {
     const Reference& r = reference();
-    for (int64_t at : show::sample(seeded_moments_until(r.outcome.end_ms, show::sweep_seed + 1)))
+    Tally tally;
+    for (int64_t at : show::sample(seeded_moments_until(r.outcome.end_ms, show::sweep_seed + 1))) {
         expect_ending(close_window, at, press(close_window, at), r);
+        tally.add(r, at);
+    }
+    tally.print("the window closed at seeded moments");
 }
 
 // The moments at which one scene gives way to the next, exactly, and the
@@ -164,7 +194,12 @@ TEST_F(Keys, AtSceneBoundaries) {
     for (int64_t at : moments)
         if (at >= 0)
             for (const Key* key : {&escape, &close_window}) cases.push_back({key, at});
-    for (const Case& c : show::sample(cases)) expect_ending(*c.key, c.at, press(*c.key, c.at), r);
+    Tally tally;
+    for (const Case& c : show::sample(cases)) {
+        expect_ending(*c.key, c.at, press(*c.key, c.at), r);
+        tally.add(r, c.at);
+    }
+    tally.print("Escape and close at the scenes' boundaries");
 }
 
 // While the fractal is still being sampled: the precomputation's thread

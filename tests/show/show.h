@@ -4,6 +4,7 @@
 // left at the end.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -81,6 +82,7 @@ struct Outcome {
     std::vector<headless::DebugText> scenes;
     std::vector<test::Box> boxes;
     headless::LiveObjects live{};
+    headless::LiveObjects peak{};  // the most of each kind at any moment of the run
     bool sound_open = true;
     bool aborted = false;
     bool window_closed = false;
@@ -123,6 +125,11 @@ public:
 
     void clock_moved(int64_t from, int64_t to) override {
         if (every_move_) every_move_(to / counts_per_ms);
+        headless::LiveObjects now = headless::live_objects();
+        for (auto field : {&headless::LiveObjects::windows, &headless::LiveObjects::threads,
+                           &headless::LiveObjects::ddraw_objects, &headless::LiveObjects::surfaces,
+                           &headless::LiveObjects::songs, &headless::LiveObjects::sound_devices})
+            peak_.*field = std::max(peak_.*field, now.*field);
         if (first_box_ms_ < 0 && !headless::message_boxes().empty()) first_box_ms_ = to / counts_per_ms;
         for (auto& m : moments_)
             if (m.act && m.at_ms * counts_per_ms > from && m.at_ms * counts_per_ms <= to) std::exchange(m.act, nullptr)();
@@ -139,6 +146,7 @@ public:
     void sound(const int16_t*, int, int64_t) override {}
     bool overran() const { return overran_; }
     int64_t first_box_ms() const { return first_box_ms_; }
+    const headless::LiveObjects& peak() const { return peak_; }
 
 private:
     std::vector<Moment> moments_;
@@ -146,6 +154,7 @@ private:
     int64_t limit_;
     bool overran_ = false;
     int64_t first_box_ms_ = -1;
+    headless::LiveObjects peak_{};
 };
 
 // Everything as a fresh process has it, the song and the precomputation
@@ -188,15 +197,29 @@ inline Outcome run_program(Watching watching = {}) {
     o.aborted = abort_flag;
     o.window_closed = headless::window().destroyed;
     o.overran = watch.overran();
+    o.peak = watch.peak();
     o.first_box_ms = watch.first_box_ms() < 0 && !o.boxes.empty() ? o.end_ms : watch.first_box_ms();
     return o;
 }
+
+// The most the show ever holds: its window, the precomputation's thread, one
+// DirectDraw object, the song and the sound device; the surfaces are the
+// display's two and the zoomer's four, with the sunrise's one or, once that
+// is released, the title's two. More at any moment would be a leak within
+// the run.
+constexpr headless::LiveObjects most_held{1, 1, 1, 2 + 4 + 2, 1, 1};
 
 // Nothing is left but the window, which goes with the process unless it was
 // closed; the sound has stopped.
 inline void expect_all_released(const Outcome& o) {
     headless::LiveObjects none{o.window_closed ? 0 : 1, 0, 0, 0, 0, 0};
     EXPECT_EQ(o.live, none);
+    EXPECT_LE(o.peak.windows, most_held.windows);
+    EXPECT_LE(o.peak.threads, most_held.threads);
+    EXPECT_LE(o.peak.ddraw_objects, most_held.ddraw_objects);
+    EXPECT_LE(o.peak.surfaces, most_held.surfaces);
+    EXPECT_LE(o.peak.songs, most_held.songs);
+    EXPECT_LE(o.peak.sound_devices, most_held.sound_devices);
     EXPECT_FALSE(o.sound_open);
     EXPECT_FALSE(o.overran) << "the show did not end by itself";
 }

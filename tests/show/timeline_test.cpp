@@ -44,7 +44,7 @@ const Frame frames[] = {
     {"sunrise-lettering", 7000, 0xeb87ce296a5db4du},
     {"drop-in-begins", 12500, 0xedaa388c8fdeb9e6u},
     {"drop-in", 20000, 0xdc484049c360b818u},
-    {"title-begins", 29600, 0xffa9225cd1ddea8du},
+    {"title-begins", 30300, 0xc68476cc1aadea6du},
     {"title-sparks", 43000, 0xe1b506ac2bee0d7eu},
     {"title-colours", 60000, 0x5ab8bffdf620736du},
     {"zoomer-begins", 74000, 0xbac4b205a65758eu},
