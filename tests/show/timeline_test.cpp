@@ -9,7 +9,8 @@
 //
 //   MORVANE_REGENERATE_FRAMES=1 build/tests/show_test --gtest_filter='Timeline.*'
 //
-// and look at the new pictures before committing them.
+// and look at the new pictures before committing them (the test program
+// holds the old table until it is built again).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
