@@ -75,6 +75,7 @@ std::recursive_mutex mutex;
 State state;
 std::atomic<int64_t> clock_counts{0};
 std::atomic<void (*)(int)> background_sleep_hook{nullptr};
+std::atomic<void (*)(platform::Call, int)> failable_call_hook{nullptr};
 std::atomic<int> background_sleeps{0};
 std::atomic<headless::Observer*> observer{nullptr};
 const std::thread::id main_thread = std::this_thread::get_id();
@@ -360,8 +361,13 @@ void audio_close() {
 void raise_thread_priority() {}
 
 HRESULT injected_failure(Call call) {
+    int n;
+    {
+        std::lock_guard lock(mutex);
+        n = ++state.calls[static_cast<int>(call)];
+    }
+    if (auto hook = failable_call_hook.load()) hook(call, n);
     std::lock_guard lock(mutex);
-    int n = ++state.calls[static_cast<int>(call)];
     auto [begin, end] = state.failures.equal_range(call);
     for (auto it = begin; it != end; ++it)
         if (n >= it->second.first && n <= it->second.last) return it->second.code;
@@ -391,6 +397,7 @@ void reset() {
         clock_counts = 0;
         background_sleep_hook = nullptr;
         background_sleeps = 0;
+        failable_call_hook = nullptr;
         observer = nullptr;
     }
     let_background_go();
@@ -414,6 +421,8 @@ void fail_call(Call call, int nth, HRESULT code, int times) {
     state.failures.emplace(call, Failure{done + nth, done + nth + times - 1, code});
 }
 
+void on_failable_call(void (*hook)(Call, int)) { failable_call_hook = hook; }
+
 void lock_without_pointer(int nth) {
     std::lock_guard lock(mutex);
     state.pointerless_locks.push_back(state.locks + nth);
@@ -421,6 +430,12 @@ void lock_without_pointer(int nth) {
 
 void lose_surfaces() { platform::lose_all_surfaces(); }
 int live_surfaces() { return platform::live_surface_count(); }
+
+LiveObjects live_objects() {
+    return {platform::live_windows(), platform::live_threads(),
+            static_cast<int>(platform::soft_ddraw_objects().size()), platform::live_surface_count(),
+            platform::live_songs(), platform::sound_output_open() ? 1 : 0};
+}
 
 const std::vector<MessageBox>& message_boxes() { return state.boxes; }
 

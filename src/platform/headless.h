@@ -26,6 +26,10 @@ void set_pitch_padding(int bytes);
 // calls after it return `code`. For Call::FindResource the code becomes the
 // value of GetLastError; Call::CreateWindow makes CreateWindowExA fail.
 void fail_call(Call call, int nth, HRESULT code, int times = 1);
+// Called at every call that fail_call can make fail, before its result is
+// decided, with the kind and the number of that call (1 for the first since
+// reset()), on the thread that makes it. Null to stop; reset() stops too.
+void on_failable_call(void (*hook)(Call call, int nth));
 // The nth lock from now on is granted without a pixel address.
 void lock_without_pointer(int nth);
 void lose_surfaces();
@@ -35,6 +39,20 @@ int live_surfaces();
 // a scene that does not redraw it after a restore shows them.
 constexpr int restored_square = 8;
 uint16_t restored_pixel(int x, int y, bool is565);
+
+// What the platform has handed out and not had back. A thread counts until
+// its procedure has returned, a little after it last set a flag the program
+// waits for. The program leaves its window to the end of the process.
+struct LiveObjects {
+    int windows;
+    int threads;
+    int ddraw_objects;
+    int surfaces;
+    int songs;
+    int sound_devices;
+    bool operator==(const LiveObjects&) const = default;
+};
+LiveObjects live_objects();
 
 struct MessageBox {
     std::string text;

@@ -48,6 +48,7 @@ struct FileCallbacks {
 
 FileCallbacks files;
 std::atomic<int64_t> song_length_ms{0};
+std::atomic<int> loaded_songs{0};
 bool output_open = false;
 int output_rate = 0;
 int output_latency_frames = 0;
@@ -158,6 +159,8 @@ bool read_module(void* file, std::vector<unsigned char>& module) {
 }  // namespace
 
 int64_t platform::last_song_length_ms() { return song_length_ms; }
+int platform::live_songs() { return loaded_songs; }
+bool platform::sound_output_open() { return output_open; }
 
 void modplayer_set_file_callbacks(ModOpenCallback open, ModCloseCallback close, ModReadCallback read,
                                   ModSeekCallback seek, ModTellCallback tell) {
@@ -188,12 +191,14 @@ ModSong* modplayer_load_song(const char* name, ModSampleCallback sample_callback
     if (!complete) return nullptr;
 
     auto* song = new ModSong;
+    ++loaded_songs;
     song->module = std::move(module);
     song->xmp = xmp_create_context();
     if (!song->xmp ||
         xmp_load_module_from_memory(song->xmp, song->module.data(), static_cast<long>(song->module.size())) != 0) {
         if (song->xmp) xmp_free_context(song->xmp);
         delete song;
+        --loaded_songs;
         return nullptr;
     }
     return song;
@@ -231,6 +236,7 @@ void modplayer_free_song(ModSong* song) {
     xmp_release_module(song->xmp);
     xmp_free_context(song->xmp);
     delete song;
+    --loaded_songs;
 }
 
 void modplayer_close_output() {

@@ -16,6 +16,7 @@ namespace {
 struct Window {
     WNDPROC procedure;
     bool destroyed;
+    bool of_this_run = true;  // false once the platform has been reset
 };
 
 struct State {
@@ -54,6 +55,7 @@ struct ThreadHandle {
     DWORD id;
 };
 std::atomic<DWORD> next_thread_id{1};
+std::atomic<int> running_threads{0};
 
 const platform::EmbeddedResource* find_resource(unsigned id, unsigned type) {
     if (const auto* replaced = platform::backend::resource_override(id, type))
@@ -89,6 +91,8 @@ void window_focus(bool gained) {
 
 void reset_shared_state() {
     std::lock_guard lock(state_mutex);
+    // Windows of an earlier run went with its process; their handles stay valid.
+    for (auto& window : state.windows) window->of_this_run = false;
     state.classes.clear();
     state.current = nullptr;
     state.queue.clear();
@@ -96,6 +100,15 @@ void reset_shared_state() {
     state.cursor_count = 0;
     state.active = nullptr;
 }
+
+int live_windows() {
+    std::lock_guard lock(state_mutex);
+    int count = 0;
+    for (const auto& window : state.windows) count += window->of_this_run && !window->destroyed;
+    return count;
+}
+
+int live_threads() { return running_threads.load(); }
 
 }  // namespace platform
 
@@ -257,7 +270,11 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE
         handle = &handles.emplace_back(ThreadHandle{next_thread_id++});
     }
     if (thread_id) *thread_id = handle->id;
-    platform::backend::run_thread([start, parameter] { start(parameter); });
+    ++running_threads;
+    platform::backend::run_thread([start, parameter] {
+        start(parameter);
+        --running_threads;
+    });
     return handle;
 }
 

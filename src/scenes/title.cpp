@@ -55,6 +55,10 @@ void draw_colours(const TitleScene& scene, const LockedSurface& out) {
 }  // namespace
 
 bool set_up_title() {
+    // The drop-in goes on to its wait after a refused lock has been reported
+    // and the display released; the title then has nothing to make its
+    // surfaces on, and ends the show as a frame step would.
+    if (display_gone()) return true;
     compute_key_colour();
     // The tunnel is rewritten by the processor every frame: system memory
     // in both attempts.
