@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 
+#include "fresh_program.h"
 #include "display/display.h"
 #include "display/errors.h"
 #include "letters/letter_display.h"
@@ -23,21 +24,10 @@
 
 namespace {
 
-// The program as a fresh process has it.
+// The program as a fresh process has it, the fractal to be sampled again.
 void fresh_program() {
-    ReleaseDirectDraw();
-    headless::reset();
-    abort_flag = escape_flag = cursor_managed = precalc_done = false;
-    failure_reported = false;
-    main_window = nullptr;
-    view_depth = view_angle = depth_speed = angle_speed = 0;
-    depth_offset = angle_offset = 0;
-    magnification = 0;
-    palette_index = 0;
+    test::reset_program();
     restart_precalc();
-    std::srand(1);
-    letter_display.~LetterDisplay();
-    new (&letter_display) LetterDisplay;
 }
 
 void whole_show(benchmark::State& state, const char* extension) {

@@ -7,43 +7,16 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "display/display.h"
 #include "display/errors.h"
-#include "letters/letter_display.h"
+#include "fresh_program.h"
 #include "platform/headless.h"
 #include "platform/png.h"
-#include "shell/shell.h"
-#include "zoomer/frame.h"
-#include "zoomer/view.h"
 
 namespace test {
-
-// Everything as at the start of the process: display closed, flags clear,
-// the headless platform fresh, the view at rest.
-inline void reset_program() {
-    ReleaseDirectDraw();
-    headless::reset();
-    back_surface = nullptr;
-    pixel_565 = false;
-    abort_flag = false;
-    failure_reported = false;
-    escape_flag = false;
-    cursor_managed = false;
-    precalc_done = false;
-    main_window = nullptr;
-    view_depth = view_angle = depth_speed = angle_speed = 0;
-    depth_offset = angle_offset = 0;
-    magnification = 0;
-    palette_index = 0;
-    // The generator as a fresh process has it, before the letters draw from it.
-    std::srand(1);
-    letter_display.~LetterDisplay();
-    new (&letter_display) LetterDisplay;
-}
 
 class Fresh : public ::testing::Test {
 protected:
@@ -80,6 +53,19 @@ inline HWND open_window() {
     RegisterClassA(&window_class);
     main_window = CreateWindowExA(0, "test window", "test", 0, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
     return main_window;
+}
+
+// A plain off-screen surface of the open display.
+inline LPDIRECTDRAWSURFACE offscreen_surface(int w, int h) {
+    LPDIRECTDRAWSURFACE s = nullptr;
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    desc.dwWidth = w;
+    desc.dwHeight = h;
+    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+    EXPECT_EQ(ddraw->CreateSurface(&desc, &s, nullptr), DD_OK);
+    return s;
 }
 
 // Saves the frame on screen as a PNG picture, to look at what a test saw.

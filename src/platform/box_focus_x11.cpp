@@ -71,31 +71,39 @@ Window find_box(Display* display, const std::string& caption) {
 // thread waits inside SDL and makes no X calls of its own.)
 int ignore_errors(Display*, XErrorEvent*) { return 0; }
 
+// The handler before the box's; boxes come one at a time.
+XErrorHandler previous_handler = nullptr;
+
 }  // namespace
 
-BoxFocus::BoxFocus(const char* caption) : caption_(caption), watcher_([this] { watch(); }) {}
+BoxFocus::BoxFocus(const char* caption) : caption_(caption), display_(XOpenDisplay(nullptr)) {
+    if (!display_) return;
+    if (window_manager_runs(display_)) {
+        XCloseDisplay(display_);
+        display_ = nullptr;
+        return;
+    }
+    previous_handler = XSetErrorHandler(ignore_errors);
+    watcher_ = std::thread([this] { watch(); });
+}
 
 BoxFocus::~BoxFocus() {
+    if (!display_) return;
     done_ = true;
     watcher_.join();
+    XSetErrorHandler(previous_handler);
+    XCloseDisplay(display_);
 }
 
 void BoxFocus::watch() {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return;
-    if (!window_manager_runs(display)) {
-        auto previous = XSetErrorHandler(ignore_errors);
-        while (!done_) {
-            if (Window box = find_box(display, caption_)) {
-                XSetInputFocus(display, box, RevertToPointerRoot, CurrentTime);
-                XSync(display, False);
-                break;
-            }
-            std::this_thread::sleep_for(look_interval);
+    while (!done_) {
+        if (Window box = find_box(display_, caption_)) {
+            XSetInputFocus(display_, box, RevertToPointerRoot, CurrentTime);
+            XSync(display_, False);
+            return;
         }
-        XSetErrorHandler(previous);
+        std::this_thread::sleep_for(look_interval);
     }
-    XCloseDisplay(display);
 }
 
 }  // namespace platform

@@ -114,6 +114,18 @@ inline std::vector<unsigned char> make_xm(const XmSong& song) {
     return out.take();
 }
 
+// 40 orders of `order_ms` each (a multiple of 100): four rows of 25 ms ticks
+// at 100 BPM, so the scenes paced on the song's orders come quickly.
+inline std::vector<unsigned char> short_song(int order_ms) {
+    XmSong song;
+    song.orders.assign(40, 0);
+    song.patterns = 1;
+    song.rows = 4;
+    song.speed = order_ms / 100;
+    song.bpm = 100;
+    return make_xm(song);
+}
+
 // One empty pattern, no samples, signature "M.K.".
 inline std::vector<unsigned char> make_amiga_module() {
     Bytes out;

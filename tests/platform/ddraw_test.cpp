@@ -13,17 +13,7 @@ protected:
         test::Fresh::SetUp();
         ASSERT_EQ(InitDirectDraw(test::open_window()), 0);
     }
-    LPDIRECTDRAWSURFACE surface(int w, int h) {
-        LPDIRECTDRAWSURFACE s = nullptr;
-        DDSURFACEDESC desc{};
-        desc.dwSize = sizeof desc;
-        desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-        desc.dwWidth = w;
-        desc.dwHeight = h;
-        desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
-        EXPECT_EQ(ddraw->CreateSurface(&desc, &s, nullptr), DD_OK);
-        return s;
-    }
+    LPDIRECTDRAWSURFACE surface(int w, int h) { return test::offscreen_surface(w, h); }
     // Fills a surface with f(x, y).
     template <class F>
     void fill(LPDIRECTDRAWSURFACE s, F f) {

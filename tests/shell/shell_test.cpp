@@ -119,17 +119,9 @@ protected:
     }
     int run() { return WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOW); }
     void precalc_finished_already() { precalc_state = PrecalcState{-1, 0}; }
-    // 40 orders of `order_ms`: the drop-in waits for order 4, the title for
-    // order 10, the zoomer ends after order 31.
-    void short_song(int order_ms) {
-        fixture::XmSong song;
-        song.orders.assign(40, 0);
-        song.patterns = 1;
-        song.rows = 4;
-        song.speed = order_ms / 100;  // 4 rows of 25 ms ticks at 100 BPM
-        song.bpm = 100;
-        headless::set_resource(158, fixture::make_xm(song));
-    }
+    // The drop-in waits for order 4, the title for order 10, the zoomer ends
+    // after order 31.
+    void short_song(int order_ms) { headless::set_resource(158, fixture::short_song(order_ms)); }
     void expect_shut_down() {
         EXPECT_TRUE(precalc_done);
         EXPECT_FALSE(front_surface);

@@ -165,7 +165,6 @@ inline void fresh_program(Song song, bool precalc) {
     test::reset_program();
     restart_precalc();
     if (!precalc) precalc_state = PrecalcState{-1, 0};
-    red_band = green_band = blue_band = 0;
     if (song == Song::paced) headless::set_resource(158, paced_song());
     platform::seed_calendar(seed_seconds);
     headless::run_background_in_step(true);

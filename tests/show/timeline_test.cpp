@@ -101,7 +101,7 @@ protected:
     }
 };
 
-TEST_F(Timeline, EveryScenesBeginsWhenTheSongSaysAndTheFramesAreTheSameEveryRun) {
+TEST_F(Timeline, EverySceneBeginsWhenTheSongSaysAndTheFramesAreTheSameEveryRun) {
     show::fresh_program(show::Song::soundtrack, true);
     std::vector<std::vector<uint16_t>> seen(std::size(frames));
     show::Watching watching;

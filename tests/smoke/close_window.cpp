@@ -6,26 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-Window find(Display* display, Window window, const char* name) {
-    char* title = nullptr;
-    if (XFetchName(display, window, &title) && title) {
-        bool match = std::strcmp(title, name) == 0;
-        XFree(title);
-        if (match) return window;
-    }
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (XQueryTree(display, window, &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count && !found; ++i) found = find(display, children[i], name);
-        if (children) XFree(children);
-    }
-    return found;
-}
-
-}  // namespace
+#include "find_window.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -34,7 +15,7 @@ int main(int argc, char** argv) {
     }
     Display* display = XOpenDisplay(nullptr);
     if (!display) return 2;
-    Window window = find(display, DefaultRootWindow(display), argv[1]);
+    Window window = find_window(display, DefaultRootWindow(display), argv[1]);
     if (!window) {
         std::fprintf(stderr, "close_window: no window named %s\n", argv[1]);
         return 1;

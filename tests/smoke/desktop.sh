@@ -30,7 +30,10 @@ wait_for() { for _ in $(seq 100); do "$@" && return 0; sleep 0.05; done; return 
 cursor_is() { [ "$("$probe" cursor)" = "$1" ]; }
 # SDL names its boxes in UTF-8 only, which xdotool's search does not read;
 # a box has no class, which tells it from the program's window of the same name.
-box_shows() { xwininfo -root -tree | grep -qF "\"$1\": ()"; }
+box_id() { xwininfo -root -tree | grep -F "\"$1\": ()" | awk '{ print $1; exit }'; }
+box_shows() { [ -n "$(box_id "$1")" ]; }
+# The program hands the box the focus a moment after it shows.
+box_has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$(($(box_id "$1")))" ]; }
 
 case "$how" in
   cursor)
@@ -51,7 +54,7 @@ case "$how" in
     for _ in 1 2 3 4; do wait_for box_shows "$caption" && break; done
     box_shows "$caption" || { echo "no box \"$caption\""; exit 1; }
     xdotool mousemove 0 0
-    sleep 0.5
+    wait_for box_has_focus "$caption" || { echo "the box did not get the focus"; exit 1; }
     xdotool key $key
     expected=1 ;;
   *) echo "unknown: $how"; exit 2 ;;

@@ -8,24 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
+#include "find_window.h"
 
-Window find(Display* display, Window window, const char* name) {
-    char* title = nullptr;
-    if (XFetchName(display, window, &title) && title) {
-        bool match = std::strcmp(title, name) == 0;
-        XFree(title);
-        if (match) return window;
-    }
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (XQueryTree(display, window, &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count && !found; ++i) found = find(display, children[i], name);
-        if (children) XFree(children);
-    }
-    return found;
-}
+namespace {
 
 bool cursor_shows(Display* display) {
     XFixesCursorImage* image = XFixesGetCursorImage(display);
@@ -47,7 +32,7 @@ int main(int argc, char** argv) {
         status = 0;
     } else if (argc == 3 && std::strcmp(argv[1], "focus") == 0) {
         Window root = DefaultRootWindow(display);
-        Window target = std::strcmp(argv[2], "root") == 0 ? root : find(display, root, argv[2]);
+        Window target = std::strcmp(argv[2], "root") == 0 ? root : find_window(display, root, argv[2]);
         if (target) {
             XSetInputFocus(display, target, RevertToPointerRoot, CurrentTime);
             XSync(display, False);

@@ -97,15 +97,8 @@ protected:
         music_stop();
         test::Fresh::TearDown();
     }
-    // 40 orders of 100 ms: four rows at speed 1 and 100 BPM.
     void start_short_song() {
-        fixture::XmSong song;
-        song.orders.assign(40, 0);
-        song.patterns = 1;
-        song.rows = 4;
-        song.speed = 1;
-        song.bpm = 100;
-        headless::set_resource(158, fixture::make_xm(song));
+        headless::set_resource(158, fixture::short_song(100));
         ASSERT_FALSE(music_start());
     }
     // The order heard `counts` after the song started, asked of a fresh start.
