@@ -11,6 +11,7 @@
 
 #include "platform/backend.h"
 #include "platform/ddraw_soft.h"
+#include "platform/keyed_blend.h"
 #include "platform/stretch.h"
 
 const GUID IID_IDirectDraw = {0x6C14DB80, 0xA733, 0x11CE, {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
@@ -355,56 +356,6 @@ const std::vector<Span>& SoftSurface::opaque_spans() {
     return spans_;
 }
 
-using Pixels16 = uint16_t __attribute__((vector_size(32)));
-
-// Copies the pixels of a rectangle that are not the key colour, sixteen at
-// a time: for a narrow rectangle such as a letter this costs less than
-// walking its rows' opaque runs. A row whose width is no multiple of sixteen
-// ends with sixteen pixels that overlap the ones before; they are blended
-// from the target as it was, before any store, so the load never waits on a
-// store. Pitches are in pixels.
-inline __attribute__((always_inline)) void blend_pixels(uint16_t* to, int to_pitch, const uint16_t* from,
-                                                        int from_pitch, int width, int height, uint16_t key) {
-    if (width < 16) {
-        for (int r = 0; r < height; ++r, to += to_pitch, from += from_pitch)
-            for (int i = 0; i < width; ++i)
-                if (from[i] != key) to[i] = from[i];
-        return;
-    }
-    int tail = width - 16;
-    for (int r = 0; r < height; ++r, to += to_pitch, from += from_pitch) {
-        auto blend = [&](int i, Pixels16& out) {
-            Pixels16 s, d;
-            std::memcpy(&s, from + i, sizeof s);
-            std::memcpy(&d, to + i, sizeof d);
-            out = s == key ? d : s;
-        };
-        Pixels16 last, out;
-        blend(tail, last);
-        for (int i = 0; i < tail; i += 16) {
-            blend(i, out);
-            std::memcpy(to + i, &out, sizeof out);
-        }
-        std::memcpy(to + tail, &last, sizeof last);
-    }
-}
-
-__attribute__((target("avx2"))) void blend_avx2(uint16_t* to, int to_pitch, const uint16_t* from, int from_pitch,
-                                                int width, int height, uint16_t key) {
-    blend_pixels(to, to_pitch, from, from_pitch, width, height, key);
-}
-void blend_plain(uint16_t* to, int to_pitch, const uint16_t* from, int from_pitch, int width, int height,
-                 uint16_t key) {
-    blend_pixels(to, to_pitch, from, from_pitch, width, height, key);
-}
-
-// Chosen once by the processor (a choice made by the loader would not run
-// under ThreadSanitizer).
-void blend(uint16_t* to, int to_pitch, const uint16_t* from, int from_pitch, int width, int height, uint16_t key) {
-    static const auto version = __builtin_cpu_supports("avx2") ? blend_avx2 : blend_plain;
-    version(to, to_pitch, from, from_pitch, width, height, key);
-}
-
 // Up to this width a keyed copy blends whole rows instead of walking the runs.
 constexpr int narrow_copy = 64;
 
@@ -417,8 +368,9 @@ void SoftSurface::copy(SoftSurface& source, const RECT& from, int x, int y, bool
     }
     DWORD key = source.key_.dwColorSpaceLowValue;
     if (width <= narrow_copy && &source != this && key == source.key_.dwColorSpaceHighValue && key <= 0xFFFF) {
-        blend(pixel_row(y) + x, pitch_ / 2, source.pixel_row(from.top) + from.left, source.pitch_ / 2, width,
-              from.bottom - from.top, static_cast<uint16_t>(key));
+        platform::keyed_blend_version().blend(pixel_row(y) + x, pitch_ / 2, source.pixel_row(from.top) + from.left,
+                                              source.pitch_ / 2, width, from.bottom - from.top,
+                                              static_cast<uint16_t>(key));
         return;
     }
     const auto& spans = source.opaque_spans();

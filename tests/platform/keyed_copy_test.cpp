@@ -3,15 +3,22 @@
 #include <random>
 #include <vector>
 
+#include "platform/keyed_blend.h"
 #include "support.h"
 
 namespace {
 
-class KeyedCopy : public test::Fresh {
+// Each version of the narrow copy that this processor runs.
+class KeyedCopy : public test::Fresh, public ::testing::WithParamInterface<size_t> {
 protected:
     void SetUp() override {
         test::Fresh::SetUp();
+        platform::use_keyed_blend_version(platform::keyed_blend_versions()[GetParam()]);
         ASSERT_EQ(InitDirectDraw(test::open_window()), 0);
+    }
+    void TearDown() override {
+        platform::use_keyed_blend_version(platform::keyed_blend_versions().front());
+        test::Fresh::TearDown();
     }
     static LPDIRECTDRAWSURFACE make(int w, int h) { return test::offscreen_surface(w, h); }
     static void write(LPDIRECTDRAWSURFACE s, const std::vector<uint16_t>& pixels, int w, int h) {
@@ -34,7 +41,7 @@ struct Key {
     uint16_t low, high;
 };
 
-TEST_F(KeyedCopy, EveryWidthMatchesThePixelByPixelDefinition) {
+TEST_P(KeyedCopy, EveryWidthMatchesThePixelByPixelDefinition) {
     constexpr int sw = 100, sh = 12, tw = 160, th = 20;
     std::mt19937 random(5);
     for (Key key : {Key{0xF81F, 0xF81F}, Key{0x0100, 0x01FF}}) {
@@ -74,5 +81,8 @@ TEST_F(KeyedCopy, EveryWidthMatchesThePixelByPixelDefinition) {
         to->Release();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Versions, KeyedCopy, ::testing::Range(size_t{0}, platform::keyed_blend_versions().size()),
+                         [](const auto& info) { return std::string(platform::keyed_blend_versions()[info.param].name); });
 
 }  // namespace
