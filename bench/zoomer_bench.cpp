@@ -87,7 +87,7 @@ void first_frame() {
     lock_surface(frakscr, "frak lock", fractal);
     const uint16_t* palette = palette_table + palette_index * palette_size;
     palette_index = (palette_index + 1) % cycled_palettes;
-    render_versions().back().render(fractal.pixels, fractal.pitch, palette, depth_offset, angle_offset);
+    render_versions().back().run(fractal.pixels, fractal.pitch, palette, depth_offset, angle_offset);
     lock_surface(back_surface, "back lock", screen);
     first_stretch(fractal, screen);
     back_surface->Unlock(nullptr);
@@ -128,7 +128,7 @@ void look_up(benchmark::State& state) {
     LockedSurface fractal;
     lock_surface(frakscr, "frak lock", fractal);
     for (auto _ : state) {
-        version.render(fractal.pixels, fractal.pitch, palette_table, depth_offset, angle_offset);
+        version.run(fractal.pixels, fractal.pitch, palette_table, depth_offset, angle_offset);
         benchmark::ClobberMemory();
     }
     frakscr->Unlock(nullptr);

@@ -368,7 +368,7 @@ void SoftSurface::copy(SoftSurface& source, const RECT& from, int x, int y, bool
     }
     DWORD key = source.key_.dwColorSpaceLowValue;
     if (width <= narrow_copy && &source != this && key == source.key_.dwColorSpaceHighValue && key <= 0xFFFF) {
-        platform::keyed_blend_version().blend(pixel_row(y) + x, pitch_ / 2, source.pixel_row(from.top) + from.left,
+        platform::keyed_blend_version().run(pixel_row(y) + x, pitch_ / 2, source.pixel_row(from.top) + from.left,
                                               source.pitch_ / 2, width, from.bottom - from.top,
                                               static_cast<uint16_t>(key));
         return;

@@ -12,7 +12,7 @@ int64_t FramePacer::slot(int64_t frame) const {
 
 int64_t FramePacer::present_at(int64_t now) {
     int64_t next = slot(frames_ + 1);
-    if (!started_ || now >= next + (slot(frames_ + 2) - next)) {
+    if (!started_ || now >= slot(frames_ + 2)) {  // a whole slot late
         started_ = true;
         origin_ = now;
         frames_ = 0;

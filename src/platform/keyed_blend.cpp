@@ -49,27 +49,18 @@ void blend_plain(uint16_t* to, int to_pitch, const uint16_t* from, int from_pitc
     blend_pixels(to, to_pitch, from, from_pitch, width, height, key);
 }
 
-std::vector<KeyedBlendVersion> supported_versions() {
-    __builtin_cpu_init();
-    std::vector<KeyedBlendVersion> versions;
-    if (__builtin_cpu_supports("avx2")) versions.push_back({"avx2", blend_avx2});
-    versions.push_back({"plain", blend_plain});
+// (Chosen by the processor at run time: a choice made by the loader would not
+// run under ThreadSanitizer.)
+ProcessorVersions<KeyedBlend>& versions() {
+    static ProcessorVersions<KeyedBlend> versions{{__builtin_cpu_supports("avx2"), "avx2", blend_avx2},
+                                                  {1, "plain", blend_plain}};
     return versions;
 }
-
-const KeyedBlendVersion* chosen = nullptr;
 
 }  // namespace
 
-// Chosen once by the processor (a choice made by the loader would not run
-// under ThreadSanitizer).
-const std::vector<KeyedBlendVersion>& keyed_blend_versions() {
-    static const std::vector<KeyedBlendVersion> versions = supported_versions();
-    return versions;
-}
-
-const KeyedBlendVersion& keyed_blend_version() { return chosen ? *chosen : keyed_blend_versions().front(); }
-
-void use_keyed_blend_version(const KeyedBlendVersion& version) { chosen = &version; }
+const std::vector<KeyedBlendVersion>& keyed_blend_versions() { return versions().all(); }
+const KeyedBlendVersion& keyed_blend_version() { return versions().in_use(); }
+void use_keyed_blend_version(const KeyedBlendVersion& version) { versions().use(version); }
 
 }  // namespace platform

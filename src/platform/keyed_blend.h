@@ -6,15 +6,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/processor_versions.h"
+
 namespace platform {
 
 using KeyedBlend = void (*)(uint16_t* to, int to_pitch, const uint16_t* from, int from_pitch, int width, int height,
                             uint16_t key);
 
-struct KeyedBlendVersion {
-    const char* name;
-    KeyedBlend blend;
-};
+using KeyedBlendVersion = ProcessorVersion<KeyedBlend>;
 
 // The versions this processor runs, the fastest first, the plain one last.
 const std::vector<KeyedBlendVersion>& keyed_blend_versions();

@@ -191,16 +191,15 @@ ModSong* modplayer_load_song(const char* name, ModSampleCallback sample_callback
     if (!complete) return nullptr;
 
     auto* song = new ModSong;
-    ++loaded_songs;
     song->module = std::move(module);
     song->xmp = xmp_create_context();
     if (!song->xmp ||
         xmp_load_module_from_memory(song->xmp, song->module.data(), static_cast<long>(song->module.size())) != 0) {
         if (song->xmp) xmp_free_context(song->xmp);
         delete song;
-        --loaded_songs;
         return nullptr;
     }
+    ++loaded_songs;
     return song;
 }
 

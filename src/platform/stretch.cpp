@@ -109,32 +109,23 @@ __attribute__((target("avx512bw"))) void avx512_row(const StretchColumns& plan, 
     }
 }
 
-std::vector<StretchVersion> supported_versions() {
-    __builtin_cpu_init();
-    std::vector<StretchVersion> versions;
-    if (__builtin_cpu_supports("avx512bw")) versions.push_back({"avx512bw", avx512_row});
-    if (__builtin_cpu_supports("avx2")) versions.push_back({"avx2", avx2_row});
-    versions.push_back({"plain", plain_row});
+ProcessorVersions<StretchRow>& versions() {
+    static ProcessorVersions<StretchRow> versions{{__builtin_cpu_supports("avx512bw"), "avx512bw", avx512_row},
+                                                  {__builtin_cpu_supports("avx2"), "avx2", avx2_row},
+                                                  {1, "plain", plain_row}};
     return versions;
 }
-
-const StretchVersion* chosen = nullptr;
 
 }  // namespace
 
-const std::vector<StretchVersion>& stretch_versions() {
-    static const std::vector<StretchVersion> versions = supported_versions();
-    return versions;
-}
-
-const StretchVersion& stretch_version() { return chosen ? *chosen : stretch_versions().front(); }
-
-void use_stretch_version(const StretchVersion& version) { chosen = &version; }
+const std::vector<StretchVersion>& stretch_versions() { return versions().all(); }
+const StretchVersion& stretch_version() { return versions().in_use(); }
+void use_stretch_version(const StretchVersion& version) { versions().use(version); }
 
 void stretch_pixels(const uint16_t* source, int source_pitch, int source_width, int source_height, uint16_t* target,
                     int target_pitch, int width, int height, StretchColumns& plan) {
     plan.prepare(source_width, width);
-    StretchRow row = stretch_version().row;
+    StretchRow row = stretch_version().run;
     // Destination rows that show the same source row are written together.
     // The source row y · sh / h is stepped along without dividing: sy is the
     // quotient and `rest` the remainder.

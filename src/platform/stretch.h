@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/processor_versions.h"
+
 namespace platform {
 
 // Where each destination column takes its pixel from, for one pair of
@@ -46,10 +48,7 @@ private:
 // One source row into `count` destination rows that show the same row.
 using StretchRow = void (*)(const StretchColumns& plan, const uint16_t* in, uint16_t* const* out, int count);
 
-struct StretchVersion {
-    const char* name;
-    StretchRow row;
-};
+using StretchVersion = ProcessorVersion<StretchRow>;
 
 // The versions this processor runs, the fastest first, the plain one last.
 const std::vector<StretchVersion>& stretch_versions();

@@ -34,7 +34,7 @@ bool zoomer_frame() {
     if (lock_surface(frakscr, "frak lock", frame) || !frame.pixels) return true;
     const uint16_t* palette = palette_table + palette_index * palette_size;
     palette_index = (palette_index + 1) % cycled_palettes;
-    render_version().render(frame.pixels, frame.pitch, palette, depth_offset, angle_offset);
+    render_version().run(frame.pixels, frame.pitch, palette, depth_offset, angle_offset);
     frakscr->Unlock(nullptr);
 
     RECT screen{0, 0, screen_width, screen_height}, fractal{0, 0, frame_width, frame_height};

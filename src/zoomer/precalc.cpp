@@ -76,25 +76,19 @@ __attribute__((target("avx2"))) void escape_counts_avx2(const double* cx, const 
 }
 void escape_counts_plain(const double* cx, const double* cy, int* counts) { escape_kernel(cx, cy, counts); }
 
-std::vector<EscapeVersion> supported_escape_versions() {
-    __builtin_cpu_init();
-    std::vector<EscapeVersion> versions;
-    if (__builtin_cpu_supports("avx512f")) versions.push_back({"avx512f", escape_counts_avx512});
-    if (__builtin_cpu_supports("avx2")) versions.push_back({"avx2", escape_counts_avx2});
-    versions.push_back({"plain", escape_counts_plain});
-    return versions;
-}
-
 }  // namespace
 
 const std::vector<EscapeVersion>& escape_versions() {
-    static const std::vector<EscapeVersion> versions = supported_escape_versions();
-    return versions;
+    static const platform::ProcessorVersions<EscapeCounts> versions{
+        {__builtin_cpu_supports("avx512f"), "avx512f", escape_counts_avx512},
+        {__builtin_cpu_supports("avx2"), "avx2", escape_counts_avx2},
+        {1, "plain", escape_counts_plain}};
+    return versions.all();
 }
 
 void escape_counts(const double* cx, const double* cy, int* counts) {
     // Chosen once, by the processor, when the first batch is counted.
-    static const EscapeCounts fastest = escape_versions().front().count;
+    static const EscapeCounts fastest = escape_versions().front().run;
     fastest(cx, cy, counts);
 }
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/processor_versions.h"
+
 constexpr int ring_count = 4096;
 constexpr int ring_samples = 1024;
 constexpr int frame_width = 300;
@@ -52,10 +54,7 @@ void escape_counts(const double* cx, const double* cy, int* counts);
 // The versions of escape_counts this processor runs, the widest vectors
 // first and the plain one last; escape_counts uses the first.
 using EscapeCounts = void (*)(const double* cx, const double* cy, int* counts);
-struct EscapeVersion {
-    const char* name;
-    EscapeCounts count;
-};
+using EscapeVersion = platform::ProcessorVersion<EscapeCounts>;
 const std::vector<EscapeVersion>& escape_versions();
 // The points of escape_batch samples of the ring of `radius` from angle
 // number `first` on; valid once the first step has run.

@@ -140,24 +140,14 @@ __attribute__((target("avx512bw"))) void avx512_strips(uint16_t* pixels, int pit
     }
 }
 
-std::vector<RenderVersion> supported_versions() {
-    __builtin_cpu_init();
-    std::vector<RenderVersion> versions;
-    if (__builtin_cpu_supports("avx512bw")) versions.push_back({"avx512bw", avx512_strips});
-    versions.push_back({"strips", plain_strips});
-    versions.push_back({"plain", plain});
+platform::ProcessorVersions<RenderFractal>& versions() {
+    static platform::ProcessorVersions<RenderFractal> versions{
+        {__builtin_cpu_supports("avx512bw"), "avx512bw", avx512_strips}, {1, "strips", plain_strips}, {1, "plain", plain}};
     return versions;
 }
-
-const RenderVersion* chosen = nullptr;
 
 }  // namespace
 
-const std::vector<RenderVersion>& render_versions() {
-    static const std::vector<RenderVersion> versions = supported_versions();
-    return versions;
-}
-
-const RenderVersion& render_version() { return chosen ? *chosen : render_versions().front(); }
-
-void use_render_version(const RenderVersion& version) { chosen = &version; }
+const std::vector<RenderVersion>& render_versions() { return versions().all(); }
+const RenderVersion& render_version() { return versions().in_use(); }
+void use_render_version(const RenderVersion& version) { versions().use(version); }

@@ -7,15 +7,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/processor_versions.h"
+
 // Draws the 300×240 fractal into rows `pitch` pixels apart. `palette` is read
 // up to 255 entries on.
 using RenderFractal = void (*)(uint16_t* pixels, int pitch, const uint16_t* palette, int16_t depth_offset,
                                int16_t angle_offset);
 
-struct RenderVersion {
-    const char* name;
-    RenderFractal render;
-};
+using RenderVersion = platform::ProcessorVersion<RenderFractal>;
 
 // The versions this processor runs, the fastest first; the last one is the
 // plain definition, pixel by pixel.

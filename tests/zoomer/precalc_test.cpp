@@ -101,7 +101,7 @@ TEST_F(Tables, EveryKernelVersionCountsWholeRingsLikeTheOnePointLoop) {
                 double cx[escape_batch], cy[escape_batch];
                 int counts[escape_batch];
                 ring_points(radius, first, cx, cy);
-                version.count(cx, cy, counts);
+                version.run(cx, cy, counts);
                 for (int i = 0; i < escape_batch; ++i)
                     ASSERT_EQ(counts[i], escape_count(cx[i], cy[i])) << "ring " << ring << " angle " << first + i;
             }
