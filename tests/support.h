@@ -68,6 +68,18 @@ inline LPDIRECTDRAWSURFACE offscreen_surface(int w, int h) {
     return s;
 }
 
+// The pixels of a surface's top-left width × height, rows packed.
+inline std::vector<uint16_t> surface_pixels(LPDIRECTDRAWSURFACE surface, int width, int height) {
+    std::vector<uint16_t> pixels;
+    LockedSurface locked;
+    bool failed = lock_surface(surface, "read", locked);
+    EXPECT_FALSE(failed);
+    if (failed) return pixels;
+    for (int y = 0; y < height && locked.pixels; ++y) pixels.insert(pixels.end(), locked.row(y), locked.row(y) + width);
+    surface->Unlock(nullptr);
+    return pixels;
+}
+
 // Saves the frame on screen as a PNG picture, to look at what a test saw.
 inline bool save_screen(const std::string& path) {
     auto frame = headless::screen();

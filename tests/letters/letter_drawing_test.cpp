@@ -97,20 +97,12 @@ protected:
         test::Fresh::SetUp();
         ASSERT_EQ(InitDirectDraw(test::open_window()), 0);
         ASSERT_FALSE(visual_load());
-        font_pixels = read(font, 256, 160);
+        font_pixels = test::surface_pixels(font, 256, 160);
         fill_background();
         display = std::make_unique<LetterDisplay>();
         still_wobble(*display);
     }
 
-    static std::vector<uint16_t> read(LPDIRECTDRAWSURFACE surface, int width, int height) {
-        LockedSurface locked;
-        EXPECT_FALSE(lock_surface(surface, "", locked));
-        std::vector<uint16_t> pixels;
-        for (int y = 0; y < height; ++y) pixels.insert(pixels.end(), locked.row(y), locked.row(y) + width);
-        surface->Unlock(nullptr);
-        return pixels;
-    }
     // A busy background, so that any pixel the letters should leave alone shows.
     static uint16_t background(int x, int y) { return static_cast<uint16_t>(x * 7 + y * 131 + 1); }
     void fill_background() {
@@ -133,7 +125,7 @@ protected:
         return p == key_colour ? background(x, y) : p;
     }
     void expect_one_glyph(const RECT& glyph, int left, int top, int first_row, int last_row, int last_column) {
-        auto shown = read(back_surface, 640, 480);
+        auto shown = test::surface_pixels(back_surface, 640, 480);
         int wrong = 0;
         for (int y = 0; y < 480; ++y)
             for (int x = 0; x < 640; ++x)
@@ -205,7 +197,7 @@ TEST_F(LetterDrawing, HigherSlotsLieOverLowerOnes) {
         set_glyph(s.glyph, s.ch);
     }
     display->draw(back_surface);
-    auto shown = read(back_surface, 640, 480);
+    auto shown = test::surface_pixels(back_surface, 640, 480);
     int covered = 0;
     for (int gy = 0; gy < 31; ++gy)
         for (int gx = 0; gx < 31; ++gx) {
@@ -224,7 +216,7 @@ TEST_F(LetterDrawing, LettersLieUnderTheOverlayFrame) {
     precalc_state = PrecalcState{2, 0};  // the depth and angle tables; the ring image stays as it is
     while (!precalc_step(precalc_state)) {
     }
-    auto overlay = read(himem, 640, 480);
+    auto overlay = test::surface_pixels(himem, 640, 480);
     palette_index = 0;
     for (LetterSlot& s : letter_display.slots) s.used = 0;
     ASSERT_FALSE(zoomer_frame());

@@ -33,15 +33,6 @@ protected:
         s->Unlock(nullptr);
         return p;
     }
-    // Every pixel of a surface, rows packed.
-    std::vector<uint16_t> pixels(LPDIRECTDRAWSURFACE s, int w, int h) {
-        LockedSurface locked;
-        lock_surface(s, "read", locked);
-        std::vector<uint16_t> all;
-        for (int y = 0; y < h; ++y) all.insert(all.end(), locked.row(y), locked.row(y) + w);
-        s->Unlock(nullptr);
-        return all;
-    }
 };
 
 // Puts the processor's own stretch back after a test that chose another.
@@ -120,7 +111,7 @@ TEST_F(SoftDirectDraw, StretchOfEverySizePairIsThePerPixelDefinition) {
             fill(back_surface, [](int, int) { return untouched; });
             RECT to = c.to, from = c.from;
             ASSERT_EQ(back_surface->Blt(&to, source, &from, DDBLT_WAIT, nullptr), DD_OK);
-            auto screen = pixels(back_surface, 640, 480);
+            auto screen = test::surface_pixels(back_surface, 640, 480);
             int w = to.right - to.left, h = to.bottom - to.top;
             int sw = from.right - from.left, sh = from.bottom - from.top;
             int wrong = 0;
@@ -185,7 +176,7 @@ TEST_F(SoftDirectDraw, KeyedCopyOfAnyRectangleLeavesOutExactlyTheKeyPixels) {
     for (RECT r : rects) {
         fill(back_surface, [](int, int) { return untouched; });
         ASSERT_EQ(back_surface->BltFast(100, 200, strip, &r, DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT), DD_OK);
-        auto screen = pixels(back_surface, 640, 480);
+        auto screen = test::surface_pixels(back_surface, 640, 480);
         for (int y = 195; y < 210; ++y)
             for (int x = 95; x < 145; ++x) {
                 int sx = x - 100 + r.left, sy = y - 200 + r.top;
@@ -246,12 +237,12 @@ TEST_F(SoftDirectDraw, TheChainIsRestoredThroughThePrimaryOnly) {
     EXPECT_EQ(front_surface->IsLost(), DD_OK);
     EXPECT_EQ(back_surface->IsLost(), DD_OK) << "the back buffer comes back with its primary";
     EXPECT_TRUE(shows_restored_pattern(headless::screen(), 640));
-    EXPECT_TRUE(shows_restored_pattern(pixels(back_surface, 640, 480), 640)) << "the frame drawn before is gone";
+    EXPECT_TRUE(shows_restored_pattern(test::surface_pixels(back_surface, 640, 480), 640)) << "the frame drawn before is gone";
     EXPECT_EQ(back_surface->Restore(), DDERR_IMPLICITLYCREATED);
 
     EXPECT_EQ(offscreen->IsLost(), DDERR_SURFACELOST) << "each other surface is restored by itself";
     EXPECT_EQ(offscreen->Restore(), DD_OK);
-    EXPECT_TRUE(shows_restored_pattern(pixels(offscreen, 24, 16), 24));
+    EXPECT_TRUE(shows_restored_pattern(test::surface_pixels(offscreen, 24, 16), 24));
     // Restoring what is not lost changes nothing.
     fill(offscreen, [](int, int) { return 0x4321; });
     EXPECT_EQ(offscreen->Restore(), DD_OK);

@@ -27,14 +27,6 @@ protected:
         for (int y = 0; y < h; ++y) std::copy_n(&pixels[y * w], w, locked.row(y));
         s->Unlock(nullptr);
     }
-    static std::vector<uint16_t> read(LPDIRECTDRAWSURFACE s, int w, int h) {
-        LockedSurface locked;
-        EXPECT_FALSE(lock_surface(s, "read", locked));
-        std::vector<uint16_t> pixels;
-        for (int y = 0; y < h; ++y) pixels.insert(pixels.end(), locked.row(y), locked.row(y) + w);
-        s->Unlock(nullptr);
-        return pixels;
-    }
 };
 
 struct Key {
@@ -62,7 +54,7 @@ TEST_P(KeyedCopy, EveryWidthMatchesThePixelByPixelDefinition) {
                 RECT rect{left, 2, left + width, 2 + 9};
                 int x = 3 + width % 5, y = 4;
                 ASSERT_EQ(to->BltFast(x, y, from, &rect, DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT), DD_OK);
-                auto shown = read(to, tw, th);
+                auto shown = test::surface_pixels(to, tw, th);
                 int wrong = 0;
                 for (int ty = 0; ty < th; ++ty)
                     for (int tx = 0; tx < tw; ++tx) {

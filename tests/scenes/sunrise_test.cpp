@@ -31,14 +31,6 @@ int first_difference(const std::vector<uint16_t>& a, const std::vector<uint16_t>
     return a.size() == b.size() ? -1 : static_cast<int>(std::min(a.size(), b.size()));
 }
 
-std::vector<uint16_t> surface_pixels(LPDIRECTDRAWSURFACE surface, int width, int height) {
-    std::vector<uint16_t> pixels;
-    LockedSurface locked;
-    EXPECT_FALSE(lock_surface(surface, "", locked));
-    for (int y = 0; y < height; ++y) pixels.insert(pixels.end(), locked.row(y), locked.row(y) + width);
-    surface->Unlock(nullptr);
-    return pixels;
-}
 
 // Rows top..bottom-1 of a 640-wide frame.
 std::vector<uint16_t> rows(const std::vector<uint16_t>& frame, int top, int bottom) {
@@ -74,7 +66,7 @@ TEST_F(Sunrise, SetUpFillsSunAndCollectsTheLetteringInRowOrder) {
     ASSERT_TRUE(bar_band);
     auto sunrise = picture(137, sun_width, sun_height);
     widen_555(sunrise.data(), sun_width * sun_height);
-    EXPECT_EQ(first_difference(surface_pixels(sun, sun_width, sun_height), sunrise), -1);
+    EXPECT_EQ(first_difference(test::surface_pixels(sun, sun_width, sun_height), sunrise), -1);
 
     // "Presents" in script: the lettering is drawn for exactly 2991 particles.
     EXPECT_EQ(bar_particle_count, 2991);
@@ -338,7 +330,7 @@ TEST_F(Bars, SceneRunsItsCourseOverTheStillPicture) {
     widen_555(sunrise.data(), sun_width * sun_height);
     std::vector<uint16_t> black(50 * 640, 0);
     auto screen = headless::screen();
-    auto back = surface_pixels(back_surface, 640, 480);
+    auto back = test::surface_pixels(back_surface, 640, 480);
     for (const auto* frame : {&screen, &back}) {
         EXPECT_EQ(first_difference(rows(*frame, 0, 333), sunrise), -1);
         EXPECT_EQ(first_difference(rows(*frame, 333, 383), black), -1);

@@ -3,6 +3,7 @@
 // sample equals libxmp's own rendering of the module.
 #include <xmp.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -23,16 +24,19 @@ int main(int argc, char** argv) {
     std::vector<int16_t> song(heard.size());
     xmp_play_buffer(xmp, song.data(), static_cast<int>(song.size() * 2), 0);
 
+    // The device writes silence until the song starts, for as long as the
+    // program takes to get there (longer on a busy machine): the song's first
+    // sound marks where the recording is lined up with it.
     constexpr size_t one_second = 44100 * 2;
-    constexpr size_t largest_lead_in = 8192 * 2;  // samples of silence before the song
-    size_t first_sound = 0;
-    while (first_sound < song.size() && song[first_sound] == 0) ++first_sound;
-    for (size_t lead_in = 0; lead_in <= largest_lead_in && lead_in < heard.size(); lead_in += 2) {
-        size_t length = heard.size() - lead_in;
-        if (length < first_sound + one_second) break;
-        bool same = true;
-        for (size_t i = 0; i < length && same; ++i) same = heard[lead_in + i] == song[i];
-        if (same) {
+    auto first_nonzero = [](const std::vector<int16_t>& samples) {
+        size_t i = 0;
+        while (i < samples.size() && samples[i] == 0) ++i;
+        return i & ~size_t{1};  // a whole frame
+    };
+    size_t first_sound = first_nonzero(song), first_heard = first_nonzero(heard);
+    if (first_heard >= first_sound && heard.size() >= first_heard + one_second) {
+        size_t lead_in = first_heard - first_sound, length = heard.size() - lead_in;
+        if (std::equal(heard.begin() + lead_in, heard.end(), song.begin())) {
             std::printf("the recording is the song: %.2f s after %zu frames of lead-in\n", length / 88200.0,
                         lead_in / 2);
             return 0;
