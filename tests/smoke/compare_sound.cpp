@@ -1,6 +1,7 @@
 // Checks that a raw 44100 Hz 16-bit stereo recording is the soundtrack: after
-// the silence that the sound device writes before playback starts, every
-// sample equals libxmp's own rendering of the module.
+// the silence that the sound device writes before playback starts and up to
+// the silence after it stops, every sample equals libxmp's own rendering of
+// the module.
 #include <xmp.h>
 
 #include <algorithm>
@@ -34,6 +35,10 @@ int main(int argc, char** argv) {
         return i & ~size_t{1};  // a whole frame
     };
     size_t first_sound = first_nonzero(song), first_heard = first_nonzero(heard);
+    // Once Escape has stopped the song, the device plays silence until it is
+    // closed.
+    while (heard.size() > first_heard && heard.back() == 0) heard.pop_back();
+    heard.resize(heard.size() + (heard.size() & 1));
     if (first_heard >= first_sound && heard.size() >= first_heard + one_second) {
         size_t lead_in = first_heard - first_sound, length = heard.size() - lead_in;
         if (std::equal(heard.begin() + lead_in, heard.end(), song.begin())) {
@@ -42,6 +47,10 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    std::fprintf(stderr, "the recording (%zu samples) is not the song\n", heard.size());
+    size_t lead_in = first_heard >= first_sound ? first_heard - first_sound : 0;
+    auto differ = std::mismatch(heard.begin() + lead_in, heard.end(), song.begin());
+    std::fprintf(stderr, "the recording (%zu samples, sound from %zu; the song's from %zu) is not the song: "
+                 "sample %zu differs\n", heard.size(), first_heard, first_sound,
+                 static_cast<size_t>(differ.first - heard.begin()));
     return 1;
 }
