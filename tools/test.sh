@@ -26,6 +26,6 @@ run_suite build
 echo "== the Debian package: install, start, remove"
 bash packaging/test_package.sh build
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
-run_suite build-asan -DMORVANE_SANITIZE=address -- -LE smoke
+run_suite build-asan -DMORVANE_SANITIZE=address
 echo "== ThreadSanitizer, threaded tests"
 run_suite build-tsan -DMORVANE_SANITIZE=thread -- -L threads
