@@ -7,7 +7,7 @@
 #include "display/pictures.h"
 #include "scenes/picture_drop.h"
 #include "shell/shell.h"
-#include "shell/stopwatch.h"
+#include "base/stopwatch.h"
 
 namespace {
 

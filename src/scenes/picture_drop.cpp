@@ -10,7 +10,7 @@
 #include "display/pictures.h"
 #include "music/music.h"
 #include "shell/shell.h"
-#include "shell/stopwatch.h"
+#include "base/stopwatch.h"
 
 int32_t roll_table[roll_height];
 

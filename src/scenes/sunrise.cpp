@@ -7,7 +7,7 @@
 #include "display/errors.h"
 #include "display/pictures.h"
 #include "shell/shell.h"
-#include "shell/stopwatch.h"
+#include "base/stopwatch.h"
 
 LPDIRECTDRAWSURFACE sun = nullptr;
 BarParticle bar_particles[bar_particle_capacity];

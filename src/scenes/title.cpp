@@ -9,7 +9,7 @@
 #include "display/pictures.h"
 #include "music/music.h"
 #include "shell/shell.h"
-#include "shell/stopwatch.h"
+#include "base/stopwatch.h"
 
 LPDIRECTDRAWSURFACE dreh = nullptr;
 LPDIRECTDRAWSURFACE logo = nullptr;
