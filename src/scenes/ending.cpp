@@ -6,7 +6,7 @@
 #include "display/errors.h"
 #include "display/pictures.h"
 #include "scenes/picture_drop.h"
-#include "shell/shell.h"
+#include "base/show.h"
 #include "base/stopwatch.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "display/errors.h"
 #include "display/pictures.h"
 #include "music/music.h"
-#include "shell/shell.h"
+#include "base/show.h"
 #include "base/stopwatch.h"
 
 int32_t roll_table[roll_height];

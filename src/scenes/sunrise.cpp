@@ -6,7 +6,7 @@
 #include "display/display.h"
 #include "display/errors.h"
 #include "display/pictures.h"
-#include "shell/shell.h"
+#include "base/show.h"
 #include "base/stopwatch.h"
 
 LPDIRECTDRAWSURFACE sun = nullptr;

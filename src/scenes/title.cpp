@@ -8,7 +8,7 @@
 #include "display/errors.h"
 #include "display/pictures.h"
 #include "music/music.h"
-#include "shell/shell.h"
+#include "base/show.h"
 #include "base/stopwatch.h"
 
 LPDIRECTDRAWSURFACE dreh = nullptr;

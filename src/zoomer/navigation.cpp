@@ -5,7 +5,7 @@
 
 #include "letters/letter_display.h"
 #include "music/music.h"
-#include "shell/shell.h"
+#include "base/show.h"
 #include "base/stopwatch.h"
 #include "zoomer/frame.h"
 #include "zoomer/view.h"
