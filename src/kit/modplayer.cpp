@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "standin/backend.h"
+#include "standin/resource_table.h"
 
 namespace {
 
@@ -159,6 +160,25 @@ bool read_module(void* file, std::vector<unsigned char>& module) {
 }  // namespace
 
 int64_t platform::last_song_length_ms() { return song_length_ms; }
+
+int64_t platform::embedded_song_length_ms() {
+    for (const auto* r = embedded_resources; r->id != 0; ++r) {
+        size_t size = static_cast<size_t>(r->end - r->begin);
+        if (size < xm_signature_length || std::memcmp(r->begin, xm_signature, xm_signature_length) != 0) continue;
+        xmp_context xmp = xmp_create_context();
+        if (!xmp) return 0;
+        int64_t length = 0;
+        if (xmp_load_module_from_memory(xmp, r->begin, static_cast<long>(size)) == 0) {
+            xmp_module_info info;
+            xmp_get_module_info(xmp, &info);
+            length = info.seq_data[0].duration;
+            xmp_release_module(xmp);
+        }
+        xmp_free_context(xmp);
+        return length;
+    }
+    return 0;
+}
 int platform::live_songs() { return loaded_songs; }
 bool platform::sound_output_open() { return output_open; }
 

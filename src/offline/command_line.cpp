@@ -2,11 +2,13 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <strings.h>
 
+#include "standin/backend.h"
 #include "offline/recorder.h"
 
 namespace platform {
@@ -23,6 +25,12 @@ bool read_seconds(const std::string& text, double& seconds) {
     char* end = nullptr;
     seconds = std::strtod(text.c_str(), &end);
     return *end == 0 && std::isfinite(seconds) && seconds >= 0;
+}
+
+std::string number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
 }
 
 bool read_integer(const std::string& text, long long& value) {
@@ -76,15 +84,17 @@ bool parse_command_line(int argc, const char* const* argv, CommandLine& line, st
     Reader reader(argc, argv);
     std::string option, value, second;
     bool scale_given = false, from_given = false, until_given = false;
-    auto fail = [&](const std::string& why) {
+    auto refuse = [&](const std::string& why) {
         error = why;
         return false;
     };
+    // After --help or --version only a stray argument still counts.
+    auto fail = [&](const std::string& why) { return line.help || line.version || refuse(why); };
     while (reader.next(option)) {
         if (option == "--help" || option == "-h" || option == "--version") {
             if (reader.value_left_over()) return fail(option + " takes no value after =");
-            (option == "--version" ? line.version : line.help) = true;
-            return true;
+            if (!line.help && !line.version) (option == "--version" ? line.version : line.help) = true;
+            continue;
         }
         if (option == "--record") {
             if (!reader.value(value)) return fail("--record needs a file name (a .mp4 or .mkv video)");
@@ -116,14 +126,31 @@ bool parse_command_line(int argc, const char* const* argv, CommandLine& line, st
         } else if (option.rfind("-", 0) == 0 && option.size() > 1) {
             return fail("unknown option " + option);
         } else {
-            return fail("unexpected argument " + option + " (the show takes options only)");
+            return refuse("unexpected argument " + option + " (the show takes options only)");
         }
         if (reader.value_left_over()) return fail(option + " takes no value after =");
     }
+    if (line.help || line.version) return true;
     if ((scale_given || from_given || until_given) && line.run.video.empty())
         return fail(std::string(scale_given ? "--scale" : from_given ? "--from" : "--until") + " goes with --record");
     if (until_given && line.run.until_seconds <= line.run.from_seconds)
         return fail("--until must come after --from");
+    return !line.offline() || fits_the_show(line.run, embedded_song_length_ms() / 1000.0, error);
+}
+
+bool fits_the_show(const OfflineRun& run, double show_seconds, std::string& error) {
+    if (show_seconds <= 0) return true;
+    char end[64];
+    std::snprintf(end, sizeof end, ": the show is over by %.1f seconds", show_seconds);
+    if (!run.video.empty() && run.from_seconds >= show_seconds) {
+        error = "--from " + number(run.from_seconds) + end;
+        return false;
+    }
+    for (const Shot& shot : run.shots)
+        if (shot.seconds >= show_seconds) {
+            error = "--shot " + number(shot.seconds) + " " + shot.path + end;
+            return false;
+        }
     return true;
 }
 
@@ -151,7 +178,9 @@ time, without a window and faster than it plays:
       --version         show the version and end
 
 Exit status: 0 when the show ended (by itself, by Escape or by closing its
-window), 1 after a failure, 2 for a command line it cannot use.
+window), 1 after a failure, 2 for a command line it cannot use. A recording
+ended early by Ctrl-C exits with 130, by SIGTERM with 143, as a shell counts
+them, and keeps what it has recorded.
 )";
 }
 

@@ -17,8 +17,13 @@ struct CommandLine {
 };
 
 // False, with a one-line reason in `error`, for a command line that makes no
-// sense. --help and --version end the reading where they stand.
+// sense. After --help and --version nothing counts but a stray argument.
 bool parse_command_line(int argc, const char* const* argv, CommandLine& line, std::string& error);
+
+// False, with a one-line reason, for a recording that would begin, or a
+// picture of a moment, where a show `show_seconds` long is over (its song's
+// length: the show ends a little before its song). Without a length, true.
+bool fits_the_show(const OfflineRun& run, double show_seconds, std::string& error);
 
 std::string usage_text();
 std::string version_text();

@@ -2,14 +2,18 @@
 
 #include <windows.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "standin/backend.h"
@@ -30,28 +34,57 @@ constexpr int bar_width = 24;
 
 using Clock = std::chrono::steady_clock;
 
-// Ctrl-C ends a run early, as closing the window ends the show, and the
-// video keeps what was recorded; a second one ends the process.
-std::atomic<bool> interrupted{false};
+// Ctrl-C or SIGTERM ends a run early, as closing the window ends the show,
+// and the video keeps what was recorded; a second one ends the process. The
+// exit status then tells the signal as a shell does: 128 + its number.
+std::atomic<int> interrupting_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "set in a signal handler");
 
-extern "C" void interrupt(int) { interrupted = true; }
+extern "C" void interrupt(int signal) { interrupting_signal = signal; }
 
-struct InterruptHandlers {
-    struct sigaction before_int {}, before_term{};
-    InterruptHandlers() {
-        interrupted = false;
+struct SignalHandlers {
+    struct sigaction before_int {}, before_term{}, before_file_size{};
+    SignalHandlers() {
+        interrupting_signal = 0;
         struct sigaction once {};
         once.sa_handler = interrupt;
         once.sa_flags = SA_RESETHAND;
         sigemptyset(&once.sa_mask);
         sigaction(SIGINT, &once, &before_int);
         sigaction(SIGTERM, &once, &before_term);
+        // A file that grows past the size limit (ulimit -f) fails its write
+        // as a full disk does, rather than ending the process.
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGXFSZ, &ignore, &before_file_size);
     }
-    ~InterruptHandlers() {
+    ~SignalHandlers() {
         sigaction(SIGINT, &before_int, nullptr);
         sigaction(SIGTERM, &before_term, nullptr);
+        sigaction(SIGXFSZ, &before_file_size, nullptr);
     }
 };
+
+constexpr int shell_status_after_signal = 128;
+
+// Opens `path` for writing as saving it would, but leaves it as it was: a
+// file made for the look is removed again. `existed` tells whether there was
+// one before. Something other than a file or a folder (a pipe, a device) is
+// left for the writing to try.
+bool can_write(const std::string& path, bool& existed, std::string& error) {
+    struct stat status {};
+    existed = stat(path.c_str(), &status) == 0;
+    if (existed && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) return true;
+    int file = open(path.c_str(), existed ? O_WRONLY : O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (file < 0) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    close(file);
+    if (!existed) unlink(path.c_str());
+    return true;
+}
 
 double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -79,6 +112,10 @@ public:
     Capture(const OfflineRun& run, Recorder* recorder) : run_(run), recorder_(recorder), started_(Clock::now()) {
         first_frame_ = static_cast<int64_t>(std::ceil(run.from_seconds * frame_rate));
         end_frame_ = run.until_seconds < 0 ? no_end : static_cast<int64_t>(std::ceil(run.until_seconds * frame_rate));
+        // The range ends with the show at the latest, and the show with its song.
+        double song = embedded_song_length_ms() / 1000.0;
+        double end = run.until_seconds < 0 ? song : song > 0 ? std::min(song, run.until_seconds) : run.until_seconds;
+        total_ = end - run.from_seconds;
         next_sound_ = first_frame_ * Recorder::sound_per_frame;
         for (const Shot& shot : run.shots)
             shots_.push_back({std::llround(shot.seconds * counts_per_second), shot.path, false});
@@ -105,6 +142,9 @@ public:
         recorder_->sound(frames + (first - position) * 2, static_cast<int>(last - first));
         next_sound_ = last;
     }
+
+    // Ended early, by a signal or a failed write, rather than by the show.
+    bool stopped() const { return stopped_; }
 
     // Pictures the show never reached, and files that could not be written.
     bool report_shots() const {
@@ -145,21 +185,26 @@ private:
             for (auto& shot : shots_)
                 if (!shot.taken && shot.at > from && shot.at <= to) {
                     shot.taken = true;
+                    errno = 0;
                     if (!write_png(shot.path, screen.data(), Recorder::width, Recorder::height, is565)) {
-                        std::fprintf(stderr, "morvane: cannot write %s\n", shot.path.c_str());
+                        std::fprintf(stderr, "morvane: cannot write %s: %s\n", shot.path.c_str(),
+                                     errno ? std::strerror(errno) : "the picture could not be made");
                         shots_written_ = false;
                     }
                 }
         }
         if (run_.progress) print_progress(false);
-        if (interrupted && !closed_) {
+        if (!stopped_ && (interrupting_signal != 0 || (recorder_ && recorder_->failed()))) {
+            stopped_ = true;
             end_frame_ = std::min(end_frame_, last_frame_by(to) + 1);
-            std::fprintf(stderr, "\nmorvane: interrupted: the run ends at %s\n", minutes(to / double(counts_per_second)).c_str());
+            if (interrupting_signal != 0)
+                std::fprintf(stderr, "\nmorvane: interrupted: the run ends at %s\n",
+                             minutes(to / double(counts_per_second)).c_str());
         }
         // Nothing more to see: end the show as its window's close would, once
         // there is a window.
         HWND window = platform::current_window();
-        if (!closed_ && window && (interrupted || everything_taken(to))) {
+        if (!closed_ && window && (stopped_ || everything_taken(to))) {
             closed_ = true;
             platform::post_message(window, WM_CLOSE, 0, 0);
         }
@@ -179,15 +224,16 @@ private:
         if (!final && (tty_ ? real - last_print_ < progress_interval_seconds : !scene_changed)) return;
         last_print_ = real;
         last_scene_ = scene;
-        double shown = virtual_time::now_ms() / 1000.0 - run_.from_seconds;
-        shown = std::max(shown, 0.0);
+        // Where the recording is, in the range; the range's end is known for
+        // sure once the show has ended by itself.
+        double now = virtual_time::now_ms() / 1000.0;
+        if (end_frame_ != no_end) now = std::min(now, end_frame_ / double(frame_rate));
+        double shown = std::clamp(now - run_.from_seconds, 0.0, total_ > 0 ? total_ : now);
+        double total = final && !stopped_ ? shown : total_;
         double speed = real > 0 ? shown / real : 0;
-        // The whole show lasts about as long as its song.
-        double total = run_.until_seconds >= 0 ? run_.until_seconds - run_.from_seconds
-                                               : last_song_length_ms() / 1000.0;
         int filled = total > 0 ? static_cast<int>(std::min(1.0, shown / total) * bar_width) : 0;
         std::string bar = std::string(filled, '#') + std::string(bar_width - filled, '.');
-        std::string length = total > 0 ? minutes(total) : "?";
+        std::string length = total > 0 || final ? minutes(total) : "?";
         std::fprintf(stderr, "%s%s [%s] %s / %s  %-14s %5.1fx real time%s", tty_ ? "\r" : "",
                      recorder_ ? "recording" : "running", bar.c_str(), minutes(shown).c_str(), length.c_str(),
                      scene.c_str(), speed, tty_ ? "" : "\n");
@@ -201,7 +247,9 @@ private:
     int64_t end_frame_ = no_end;
     int64_t next_sound_ = 0;
     std::vector<PendingShot> shots_;
+    double total_ = 0;  // the range's length, as far as it is known before the show
     bool shots_written_ = true;
+    bool stopped_ = false;
     bool closed_ = false;
     bool tty_ = false;
     double last_print_ = -1;
@@ -214,20 +262,40 @@ bool report_boxes() {
     return virtual_time::message_boxes().empty();
 }
 
+// Every file the run will write can be written, or the run does not start.
+bool outputs_writable(const OfflineRun& run, bool& video_existed) {
+    std::string error;
+    bool existed = false;
+    bool ok = run.video.empty() || can_write(run.video, video_existed, error);
+    for (size_t i = 0; ok && i < run.shots.size(); ++i) ok = can_write(run.shots[i].path, existed, error);
+    if (!ok) std::fprintf(stderr, "morvane: %s\n", error.c_str());
+    return ok;
+}
+
+// A regular file that the run made, or emptied, and that holds nothing.
+void remove_video(const std::string& path) {
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ignored)))
+        std::filesystem::remove(path, ignored);
+}
+
 }  // namespace
 
 int run_offline(const OfflineRun& run, OfflineReport* report) {
     auto started = Clock::now();
+    bool video_existed = false;
+    if (!outputs_writable(run, video_existed)) return 1;
     Recorder recorder;
     if (!run.video.empty()) {
         std::string error;
         if (!recorder.open(run.video, run.scale, error)) {
+            if (!video_existed) remove_video(run.video);
             std::fprintf(stderr, "morvane: %s\n", error.c_str());
             return 1;
         }
     }
     if (run.seed) seed_calendar(*run.seed);
-    InterruptHandlers interrupts;
+    SignalHandlers signals;
     virtual_time::run_background_in_step(true);
     Capture capture(run, run.video.empty() ? nullptr : &recorder);
     virtual_time::observe(&capture);
@@ -246,7 +314,14 @@ int run_offline(const OfflineRun& run, OfflineReport* report) {
             ok = false;
         }
     }
-    if (ok && run.progress && !run.video.empty()) {
+    // The show ended before the range began: only a run tells exactly when.
+    bool nothing_in_range = ok && !capture.stopped() && !run.video.empty() && recorder.pictures() == 0;
+    if (nothing_in_range) {
+        remove_video(run.video);
+        std::fprintf(stderr, "morvane: --from %g: the show ended at %.1f seconds, before it (see morvane --help)\n",
+                     run.from_seconds, virtual_time::now_ms() / 1000.0);
+    }
+    if (ok && !nothing_in_range && run.progress && !run.video.empty()) {
         std::error_code error;
         auto bytes = std::filesystem::file_size(run.video, error);
         std::fprintf(stderr, "morvane: recorded %s: %s of video, %.1f MB, in %.1f s\n", run.video.c_str(),
@@ -259,6 +334,8 @@ int run_offline(const OfflineRun& run, OfflineReport* report) {
         report->real_seconds = since(started);
         report->encoding_seconds = recorder.encoding_seconds();
     }
+    if (interrupting_signal != 0) return shell_status_after_signal + interrupting_signal;
+    if (nothing_in_range) return 2;
     return ok ? 0 : 1;
 }
 

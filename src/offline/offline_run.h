@@ -38,8 +38,11 @@ struct OfflineReport {
 
 // Runs the show once and returns the exit status: 0, or 1 when the show
 // showed a failure box or a file could not be written (each reported on
-// standard error). Once every picture is taken and the recording has
-// reached `until_seconds`, the show is ended as by closing its window.
+// standard error; the files are tried before the show starts, and a failed
+// write ends the run at once), 2 when the show ended before `from_seconds`,
+// 128 + the signal's number after SIGINT or SIGTERM. Once every picture is
+// taken and the recording has reached `until_seconds`, the show is ended as
+// by closing its window.
 int run_offline(const OfflineRun& run, OfflineReport* report = nullptr);
 
 }  // namespace platform

@@ -7,6 +7,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -94,6 +95,7 @@ struct Recorder::Files {
     int64_t sound_sent = 0;        // frames of sound encoded so far
     int sound_chunk = 0;           // frames the sound encoder takes at a time
     std::string failure;  // the first thing that went wrong
+    std::atomic<bool> failed{false};  // `failure` is written, for the show's thread to see
 
     ~Files() {
         av_packet_free(&packet);
@@ -107,6 +109,7 @@ struct Recorder::Files {
 
     bool fail(const std::string& what, int code) {
         if (failure.empty()) failure = what + (code ? ": " + av_text(code) : "");
+        failed = true;
         return false;
     }
 
@@ -227,7 +230,13 @@ struct Recorder::Files {
     }
 
     // The sound ends with the last picture; what the encoders hold is written.
+    // After a failure nothing more is: the file ends with what was written
+    // before it.
     void close() {
+        if (failed) {
+            avio_closep(&format->pb);
+            return;
+        }
         int64_t length = pictures * sound_per_frame;
         int64_t missing = length - sound_sent - int64_t(pending.size() / channels);
         if (missing > 0) pending.resize(pending.size() + size_t(missing) * channels, 0);
@@ -325,6 +334,19 @@ struct Recorder::Worker {
         return frame;
     }
 
+    // Returns the frame that the encoder no longer holds.
+    AVFrame* carry_out(const Job& job) {
+        // After a failure the recording has ended: the frames just come back.
+        if (files.failed && job.kind != Job::close) return job.frame;
+        switch (job.kind) {
+            case Job::picture: return files.encode_picture(job.frame);
+            case Job::repeat: files.encode_picture(nullptr); break;
+            case Job::sound: files.add_sound(job.samples); break;
+            case Job::close: files.close(); break;
+        }
+        return nullptr;
+    }
+
     void run() {
         for (;;) {
             Job job;
@@ -336,13 +358,7 @@ struct Recorder::Worker {
                 changed.notify_all();
             }
             auto start = std::chrono::steady_clock::now();
-            AVFrame* done = nullptr;
-            switch (job.kind) {
-                case Job::picture: done = files.encode_picture(job.frame); break;
-                case Job::repeat: files.encode_picture(nullptr); break;
-                case Job::sound: files.add_sound(job.samples); break;
-                case Job::close: files.close(); break;
-            }
+            AVFrame* done = carry_out(job);
             std::lock_guard lock(mutex);
             seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             if (done) spare.push_back(done);
@@ -386,8 +402,12 @@ bool Recorder::open(const std::string& path, int scale, std::string& error) {
     }
     if (ok) {
         AVDictionary* options = nullptr;
-        // The index at the front: the video plays while it downloads.
-        if (f.kind->pixels == AV_PIX_FMT_YUV420P) av_dict_set(&options, "movflags", "+faststart", 0);
+        // An index of its own in front of every key frame's stretch of video,
+        // written with it: a file cut short anywhere (a full disk, a kill, a
+        // power cut) plays up to its last whole stretch, and it plays while it
+        // downloads. Matroska writes its clusters as they come anyway.
+        if (f.kind->pixels == AV_PIX_FMT_YUV420P)
+            av_dict_set(&options, "movflags", "+frag_keyframe+empty_moov+delay_moov+default_base_moof", 0);
         int e = avformat_write_header(f.format, &options);
         av_dict_free(&options);
         if (e < 0) ok = f.fail("cannot start " + path, e);
@@ -432,6 +452,7 @@ bool Recorder::finish(std::string& error) {
     return error.empty();
 }
 
+bool Recorder::failed() const { return files_ && files_->failed; }
 int64_t Recorder::pictures() const { return pictures_; }
 double Recorder::encoding_seconds() const { return seconds_; }
 

@@ -37,6 +37,9 @@ public:
     // file. False, with the reason in `error`, when writing failed.
     bool finish(std::string& error);
 
+    // True from the first failed write (or encoding) on: what follows is no
+    // longer encoded, and finish() tells the reason.
+    bool failed() const;
     int64_t pictures() const;
     // Spent converting, encoding and writing, on the recorder's own thread
     // while the show renders on; known once finished.

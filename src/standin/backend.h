@@ -128,6 +128,9 @@ HWND current_window();  // the last window created and not destroyed, or null
 void window_focus(bool gained);
 void reset_shared_state();  // forgets windows, classes, messages, cursor count
 int64_t last_song_length_ms();  // of the song played last, 0 before any
+// Of the first module among the program's resources, 0 without one: the
+// show's song, known before the show starts it.
+int64_t embedded_song_length_ms();
 // What the program has been handed and not given back, for the tests that
 // look for leaks.
 int live_windows();  // created and not destroyed, since the last reset

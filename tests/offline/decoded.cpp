@@ -6,6 +6,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <memory>
 
 namespace test {
@@ -15,7 +16,11 @@ namespace {
 struct Decoder {
     AVCodecContext* codec = nullptr;
     int stream = -1;
-    ~Decoder() { avcodec_free_context(&codec); }
+    SwsContext* to_rgb = nullptr;
+    ~Decoder() {
+        avcodec_free_context(&codec);
+        sws_freeContext(to_rgb);
+    }
 
     bool open(AVFormatContext* format, AVMediaType type) {
         stream = av_find_best_stream(format, type, -1, -1, nullptr, 0);
@@ -23,36 +28,46 @@ struct Decoder {
         const AVCodecParameters* parameters = format->streams[stream]->codecpar;
         const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
         codec = avcodec_alloc_context3(decoder);
-        return codec && avcodec_parameters_to_context(codec, parameters) >= 0 &&
-               avcodec_open2(codec, decoder, nullptr) >= 0;
+        if (!codec || avcodec_parameters_to_context(codec, parameters) < 0) return false;
+        codec->pkt_timebase = format->streams[stream]->time_base;
+        return avcodec_open2(codec, decoder, nullptr) >= 0;
     }
 };
 
-void keep_picture(const AVFrame* frame, Decoded& out) {
-    SwsContext* to_rgb = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
-                                        frame->height, AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
+// `to_rgb` is made for the first picture and kept for the others.
+void keep_picture(const AVFrame* frame, SwsContext*& to_rgb, Decoded& out) {
+    to_rgb = sws_getCachedContext(to_rgb, frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
+                                  frame->height, AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
     std::vector<uint8_t> rgb(size_t(frame->width) * frame->height * 3);
     uint8_t* planes[1] = {rgb.data()};
     int strides[1] = {frame->width * 3};
     sws_scale(to_rgb, frame->data, frame->linesize, 0, frame->height, planes, strides);
-    sws_freeContext(to_rgb);
     out.frames.push_back(std::move(rgb));
 }
 
-void keep_sound(const AVFrame* frame, Decoded& out) {
-    out.sound_frames += frame->nb_samples;
+// Of `count` frames of sound from `start` (in `time_base`), those from the
+// moment 0 on: what comes before it is the encoder's lead-in, which a player
+// does not play with the first picture.
+int64_t heard_from_zero(int64_t start, int64_t count, AVRational time_base, int rate) {
+    if (start == AV_NOPTS_VALUE || start >= 0) return count;
+    return std::clamp<int64_t>(count + av_rescale_q(start, time_base, AVRational{1, rate}), 0, count);
+}
+
+void keep_sound(const AVFrame* frame, AVRational time_base, Decoded& out) {
+    int64_t heard = heard_from_zero(frame->pts, frame->nb_samples, time_base, frame->sample_rate);
+    out.sound_frames += heard;
     if (frame->format == AV_SAMPLE_FMT_S16) {
-        const auto* samples = reinterpret_cast<const int16_t*>(frame->data[0]);
-        out.sound.insert(out.sound.end(), samples, samples + frame->nb_samples * 2);
+        const auto* end = reinterpret_cast<const int16_t*>(frame->data[0]) + frame->nb_samples * 2;
+        out.sound.insert(out.sound.end(), end - heard * 2, end);
     }
 }
 
 void drain(Decoder& d, AVFrame* frame, Decoded& out, bool video) {
     while (avcodec_receive_frame(d.codec, frame) >= 0) {
         if (video)
-            keep_picture(frame, out);
+            keep_picture(frame, d.to_rgb, out);
         else
-            keep_sound(frame, out);
+            keep_sound(frame, d.codec->pkt_timebase, out);
         av_frame_unref(frame);
     }
 }
@@ -84,6 +99,13 @@ Decoded decode(const std::string& path) {
     while (av_read_frame(format, packet) >= 0) {
         Decoder* d = packet->stream_index == video.stream ? &video
                      : has_audio && packet->stream_index == audio.stream ? &audio : nullptr;
+        if (d && packet->pos >= 0) {
+            AVRational time_base = format->streams[packet->stream_index]->time_base, rate{1, out.sample_rate};
+            int64_t sound = d == &video ? 0
+                                        : heard_from_zero(packet->pts, av_rescale_q(packet->duration, time_base, rate),
+                                                          time_base, out.sample_rate);
+            out.packets.push_back({d == &video, packet->pos + packet->size, sound});
+        }
         if (d && avcodec_send_packet(d->codec, packet) >= 0) drain(*d, frame, out, d == &video);
         av_packet_unref(packet);
     }

@@ -20,6 +20,15 @@ struct Decoded {
     int sample_rate = 0;
     int64_t sound_frames = 0;     // stereo frames of sound
     std::vector<int16_t> sound;   // interleaved, for 16-bit codecs only
+    // Every packet in the order read, which is the order of time: what it
+    // holds, and where its data ends in the file (how far a file cut short
+    // must reach to hold it).
+    struct Packet {
+        bool picture;
+        int64_t end;
+        int64_t sound_frames;  // the sound it holds, 0 for a picture
+    };
+    std::vector<Packet> packets;
 };
 
 // Every picture and all the sound of `path`.

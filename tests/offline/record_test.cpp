@@ -1,5 +1,6 @@
 // The show recorded and pictured in virtual time, the files decoded again
 // with FFmpeg's libraries: what a viewer would see and hear.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,13 +44,13 @@ protected:
     std::string file(const std::string& name) const { return dir_ + "/" + name; }
 
     // A run of the show from its start, as a fresh process would make it.
-    int run(const platform::OfflineRun& how) {
+    int run(const platform::OfflineRun& how, platform::OfflineReport* report = nullptr) {
         std::srand(1);  // the generator as a process starts, before the letters draw from it
         test::reset_program();
         restart_precalc();
         palette_index = 0;
         virtual_time::capture_audio(true);
-        return platform::run_offline(how);
+        return platform::run_offline(how, report);
     }
 
     std::string dir_;
@@ -201,6 +202,47 @@ TEST_F(Recording, FailuresEndTheRunWithStatusOne) {
         std::string said = testing::internal::GetCapturedStderr();
         EXPECT_NE(said.find(c.said), std::string::npos) << said;
     }
+}
+
+// A disk that fills up, or a size limit: the first write that fails ends the
+// recording at once, with the system's reason, and what was written plays.
+TEST_F(Recording, TheFirstFailedWriteEndsTheRecordingWithTheSystemsReason) {
+    struct Case {
+        const char* video;
+        rlim_t largest_file;
+        const char* said;
+    };
+    std::filesystem::create_symlink("/dev/full", file("full.mp4"));  // full from the first byte on
+    const Case cases[] = {
+        {"full.mp4", RLIM_INFINITY, "No space left on device"},
+        {"limited.mp4", 300'000, "limited.mp4: writing the file: File too large"},
+        {"limited.mkv", 300'000, "limited.mkv: writing the file: File too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.video);
+        platform::OfflineRun how;
+        how.video = file(c.video);
+        platform::OfflineReport report;
+        rlimit before{};
+        getrlimit(RLIMIT_FSIZE, &before);
+        rlimit limit = before;
+        limit.rlim_cur = c.largest_file;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        testing::internal::CaptureStderr();
+        int status = run(how, &report);
+        std::string said = testing::internal::GetCapturedStderr();
+        setrlimit(RLIMIT_FSIZE, &before);
+
+        EXPECT_EQ(status, 1);
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        // The whole show lasts four and a half minutes.
+        EXPECT_LT(report.show_seconds, 30) << "the show went on after the failed write";
+        if (c.largest_file == RLIM_INFINITY) continue;
+        test::Decoded video = test::decode(how.video);
+        ASSERT_TRUE(video.opened) << "what was written does not play";
+        EXPECT_GT(video.frames.size(), 0u);
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(file("full.mp4"))) << "a device is not removed";
 }
 
 }  // namespace
