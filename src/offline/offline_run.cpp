@@ -179,9 +179,14 @@ private:
                                     [&](const auto& s) { return !s.taken && s.at > from && s.at <= to; });
         bool frames_due = recorder_ && first <= last;
         if (frames_due || shot_due) {
-            std::vector<uint16_t> screen = virtual_time::screen();
+            bool changed = false;
+            const std::vector<uint16_t>& screen = virtual_time::take_presented(changed);
+            unrecorded_change_ |= changed;
             bool is565 = platform::backend->display_565();
-            for (int64_t k = first; frames_due && k <= last; ++k) recorder_->picture(screen.data(), is565);
+            for (int64_t k = first; frames_due && k <= last; ++k) {
+                recorder_->picture(screen.data(), is565, unrecorded_change_);
+                unrecorded_change_ = false;
+            }
             for (auto& shot : shots_)
                 if (!shot.taken && shot.at > from && shot.at <= to) {
                     shot.taken = true;
@@ -242,6 +247,7 @@ private:
 
     const OfflineRun& run_;
     Recorder* recorder_;
+    bool unrecorded_change_ = false;  // a new frame was presented since the recorder's last picture
     Clock::time_point started_;
     int64_t first_frame_ = 0;
     int64_t end_frame_ = no_end;

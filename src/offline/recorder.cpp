@@ -422,12 +422,11 @@ bool Recorder::open(const std::string& path, int scale, std::string& error) {
     return true;
 }
 
-void Recorder::picture(const uint16_t* pixels, bool is565) {
+void Recorder::picture(const uint16_t* pixels, bool is565, bool changed) {
     if (!worker_) return;
-    bool repeat = pictures_ > 0 && std::equal(pixels, pixels + pixels_per_frame, last_pixels_.begin());
+    bool repeat = pictures_ > 0 && !changed;
     ++pictures_;
     if (repeat) return worker_->add({Worker::Job::repeat});
-    last_pixels_.assign(pixels, pixels + pixels_per_frame);
     AVFrame* frame = worker_->frame();
     if (!frame) return worker_->add({Worker::Job::repeat});  // out of memory: the frame before stands in
     files_->fill_picture(frame, pixels, is565);

@@ -27,8 +27,9 @@ public:
 
     // False, with the reason in `error`, when the file cannot be started.
     bool open(const std::string& path, int scale, std::string& error);
-    // The next frame, 640×480 pixels with packed rows.
-    void picture(const uint16_t* pixels, bool is565);
+    // The next frame, 640×480 pixels with packed rows; `changed` is false
+    // when it is the frame given before.
+    void picture(const uint16_t* pixels, bool is565, bool changed);
     // Sound that follows the sound given before; it is kept until the
     // pictures reach it.
     void sound(const int16_t* frames, int count);
@@ -50,7 +51,6 @@ private:
     struct Worker;
     std::unique_ptr<Files> files_;
     std::unique_ptr<Worker> worker_;  // destroyed before the files it writes
-    std::vector<uint16_t> last_pixels_;  // the frame given before, to spot repeats
     int64_t pictures_ = 0;
     double seconds_ = 0;
 };

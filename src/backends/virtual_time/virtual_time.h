@@ -136,6 +136,9 @@ std::vector<int16_t> captured_audio();
 // the last frame it showed. 640×480 pixels, rows packed.
 std::vector<uint16_t> screen();
 uint16_t screen_pixel(int x, int y);
+// For an observer: the frame the flips presented last (640×480, rows packed;
+// black before the first), and whether it is new since the last call.
+const std::vector<uint16_t>& take_presented(bool& changed);
 int flip_count();
 
 struct WindowState {

@@ -54,6 +54,10 @@ struct State {
     std::map<std::pair<unsigned, unsigned>, std::vector<unsigned char>> resources;
     std::map<std::pair<unsigned, unsigned>, platform::EmbeddedResource> resource_records;
     std::vector<uint16_t> last_frame = std::vector<uint16_t>(screen_width * screen_height);
+    // What the flips presented, kept while an observer looks on: black
+    // before the first.
+    std::vector<uint16_t> presented = std::vector<uint16_t>(screen_width * screen_height);
+    bool presented_changed = true;
     int flips = 0;
     virtual_time::WindowState window{false, "", false, false, false, true, false};
     int64_t idle_step_counts = virtual_time::counts_per_second / 1000;
@@ -267,10 +271,18 @@ void run_thread(std::function<void()> body) {
 bool display_565() { return state.is565; }
 int pitch_padding_bytes() { return state.padding; }
 
-void present(const uint16_t*, int, int, int, bool, bool) {
+void present(const uint16_t* pixels, int pitch_bytes, int width, int height, bool, bool changed) {
     {
         std::lock_guard lock(mutex);
         ++state.flips;
+        // An offline run receives each new frame as it is presented.
+        if (changed && observer.load()) {
+            for (int y = 0; y < std::min(height, screen_height); ++y)
+                std::copy_n(reinterpret_cast<const uint16_t*>(reinterpret_cast<const unsigned char*>(pixels) +
+                                                              size_t(y) * pitch_bytes),
+                            std::min(width, screen_width), state.presented.begin() + y * screen_width);
+            state.presented_changed = true;
+        }
     }
     // The flip waits for the next refresh of a 60 Hz display.
     // Refresh n comes at the count ceil(n · counts_per_second / 60).
@@ -550,6 +562,13 @@ std::vector<uint16_t> screen() {
         frame = state.last_frame;
     }
     return frame;
+}
+
+const std::vector<uint16_t>& take_presented(bool& changed) {
+    std::lock_guard lock(mutex);
+    changed = state.presented_changed;
+    state.presented_changed = false;
+    return state.presented;
 }
 
 uint16_t screen_pixel(int x, int y) { return screen()[y * screen_width + x]; }
