@@ -179,8 +179,8 @@ time, without a window and faster than it plays:
 
 Exit status: 0 when the show ended (by itself, by Escape or by closing its
 window), 1 after a failure, 2 for a command line it cannot use. A recording
-ended early by Ctrl-C exits with 130, by SIGTERM with 143, as a shell counts
-them, and keeps what it has recorded.
+or a --shot run ended early by Ctrl-C exits with 130, by SIGTERM with 143, as
+a shell counts them; the video keeps what was recorded up to then.
 )";
 }
 

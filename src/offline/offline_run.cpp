@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -278,7 +278,8 @@ bool outputs_writable(const OfflineRun& run, bool& video_existed) {
     return ok;
 }
 
-// A regular file that the run made, or emptied, and that holds nothing.
+// Removes a video that holds nothing, when it is a file: a device, or a link
+// to one, stays.
 void remove_video(const std::string& path) {
     std::error_code ignored;
     if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ignored)))

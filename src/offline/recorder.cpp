@@ -404,8 +404,10 @@ bool Recorder::open(const std::string& path, int scale, std::string& error) {
         AVDictionary* options = nullptr;
         // An index of its own in front of every key frame's stretch of video,
         // written with it: a file cut short anywhere (a full disk, a kill, a
-        // power cut) plays up to its last whole stretch, and it plays while it
-        // downloads. Matroska writes its clusters as they come anyway.
+        // power cut) plays up to where it got, and it plays while it
+        // downloads. The file's header waits for the first stretch, to say
+        // where the sound's lead-in ends. Matroska writes its clusters as they
+        // come anyway.
         if (f.kind->pixels == AV_PIX_FMT_YUV420P)
             av_dict_set(&options, "movflags", "+frag_keyframe+empty_moov+delay_moov+default_base_moof", 0);
         int e = avformat_write_header(f.format, &options);

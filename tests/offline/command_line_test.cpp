@@ -11,6 +11,7 @@
 
 #include "offline/command_line.h"
 #include "offline/decoded.h"
+#include "standin/backend.h"
 
 namespace {
 
@@ -72,6 +73,11 @@ TEST(CommandLine, RefusesWhatItCannotUseWithOneLine) {
         {{"--until", "3", "--shot", "1", "a.png"}, "--until goes with --record"},
         {{"--record", "a.mp4", "--from", "5", "--until", "5"}, "must come after --from"},
         {{"--help=yes"}, "--help takes no value"},
+        {{"--version", "extra"}, "unexpected argument extra"},
+        {{"--help", "--seed", "1", "extra"}, "unexpected argument extra"},
+        {{"--record", "a.mp4", "--from", "300"}, "--from 300: the show is over by 265.8 seconds"},
+        {{"--record", "a.mp4", "--from", "265.9", "--until", "300"}, "the show is over by"},
+        {{"--shot", "1", "a.png", "--shot", "300", "b.png"}, "--shot 300 b.png: the show is over by"},
     };
     for (const Case& c : cases) {
         platform::CommandLine line;
@@ -127,12 +133,80 @@ TEST_F(Program, AnswersHelpAndVersionAndRefusesBadOptionsWithStatusTwo) {
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("morvane ", 0), 0u) << version.out;
 
-    for (const char* bad : {"--bogus", "--record show.gif", "--shot 1", "extra"}) {
+    EXPECT_NE(help.out.find("130"), std::string::npos) << "tells the status after Ctrl-C";
+    EXPECT_NE(help.out.find("143"), std::string::npos) << "tells the status after SIGTERM";
+
+    for (const char* bad : {"--bogus", "--record show.gif", "--shot 1", "extra", "--version extra"}) {
         Result refused = run(program + " " + bad, dir_);
         EXPECT_EQ(refused.status, 2) << bad;
         EXPECT_EQ(refused.out, "") << bad;
         EXPECT_EQ(refused.err.rfind("morvane: ", 0), 0u) << refused.err;
         EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+    }
+}
+
+// Runs that cannot begin, or would hold nothing of the show: refused with
+// one line, and no file left behind.
+TEST_F(Program, RefusesOutputsItCannotWriteAndRangesPastTheShowBeforeWritingAnything) {
+    std::filesystem::create_directory(dir_ + "/folder.mkv");
+    // The show ends half a second before its song; the song's length is
+    // known before the run, the show's end only from one.
+    std::string after_the_end = std::to_string(platform::embedded_song_length_ms() / 1000.0 - 0.1);
+    struct Case {
+        std::string args;
+        int status;
+        std::string said;
+        std::vector<const char*> not_left;
+    };
+    const Case cases[] = {
+        {"--record a.mp4 --from 300", 2, "--from 300: the show is over by", {"a.mp4"}},
+        {"--record a.mkv --from " + after_the_end, 2, "the show ended at", {"a.mkv"}},
+        {"--shot 300 a.png", 2, "--shot 300 a.png: the show is over by", {"a.png"}},
+        {"--shot 1 no/a.png", 1, "cannot write no/a.png: No such file or directory", {}},
+        {"--shot 1 a.png --shot 2 no/b.png", 1, "cannot write no/b.png: No such file or directory", {"a.png"}},
+        {"--record v.mp4 --shot 1 no/b.png", 1, "cannot write no/b.png: No such file or directory", {"v.mp4"}},
+        {"--record folder.mkv", 1, "cannot write folder.mkv: Is a directory", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        Result result = run(program + " " + c.args, dir_);
+        EXPECT_EQ(result.status, c.status);
+        // The progress of a run shows above the last line.
+        size_t last_line = result.err.rfind('\n', result.err.size() - 2) + 1;
+        EXPECT_EQ(result.err.compare(last_line, 9, "morvane: "), 0) << result.err;
+        EXPECT_NE(result.err.find(c.said, last_line), std::string::npos) << result.err;
+        if (c.status == 1) {
+            EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << "not even started";
+        }
+        for (const char* name : c.not_left) EXPECT_FALSE(std::filesystem::exists(dir_ + "/" + name)) << name;
+    }
+}
+
+// The progress's "m:ss.t / m:ss.t": where the recording is, of how long.
+std::vector<std::pair<std::string, std::string>> progress_of(const std::string& said) {
+    std::vector<std::pair<std::string, std::string>> seen;
+    std::istringstream lines(said);
+    std::string line, bar, at, slash, of;
+    while (std::getline(lines, line))
+        if (std::istringstream words(line); line.rfind("recording [", 0) == 0) {
+            if (words >> bar >> bar >> at >> slash >> of) seen.push_back({at, of});
+        }
+    return seen;
+}
+
+TEST_F(Program, TheProgressEndsWithTheRangeItRecords) {
+    for (const char* range : {"--until 2", "--from 263 --until 300"}) {
+        Result result = run(program + " --record a.mkv " + range, dir_);
+        ASSERT_EQ(result.status, 0) << result.err;
+        auto seen = progress_of(result.err);
+        ASSERT_FALSE(seen.empty()) << result.err;
+        // m:ss.t compares as text while the minutes have one digit.
+        for (const auto& [at, of] : seen) EXPECT_LE(at, of) << range << ": " << at << " / " << of;
+        test::Decoded video = test::decode(dir_ + "/a.mkv");
+        char length[16];
+        std::snprintf(length, sizeof length, "0:%04.1f", video.frames.size() / 60.0);
+        EXPECT_EQ(seen.back().first, length) << range;
+        EXPECT_EQ(seen.back().second, length) << range;
     }
 }
 
