@@ -342,4 +342,3 @@ void WINAPI OutputDebugStringA(LPCSTR text) {
 }
 
 DWORD WINAPI GetLastError() { return last_error; }
-void WINAPI SetLastError(DWORD error) { last_error = error; }

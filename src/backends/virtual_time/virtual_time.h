@@ -67,7 +67,6 @@ const std::vector<MessageBox>& message_boxes();
 // Input delivered by the message pump once the virtual clock reaches `at_ms`.
 void script_key(int64_t at_ms, int virtual_key);
 void script_close(int64_t at_ms);
-void script_activate(int64_t at_ms, WPARAM state);
 // The window gains or loses the focus, as the desktop tells a backend.
 void script_focus(int64_t at_ms, bool gained);
 
@@ -79,7 +78,6 @@ int64_t now_ms();
 void set_time_ms(int64_t ms);
 void advance_ms(int64_t ms);
 void advance_counts(int64_t counts);
-void set_idle_step_us(int64_t microseconds);  // 1000 by default
 // Called at every Sleep of a thread other than the main thread, with the
 // number of such sleeps so far (1 for the first). Null to stop.
 void on_background_sleep(void (*hook)(int count));

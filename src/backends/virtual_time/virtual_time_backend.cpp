@@ -27,6 +27,8 @@ namespace {
 constexpr int screen_width = 640;
 constexpr int screen_height = 480;
 constexpr int default_padding = 96;
+// A busy-waiting loop's empty look into the message queue lasts a millisecond.
+constexpr int64_t idle_step_counts = virtual_time::counts_per_second / 1000;
 
 struct Failure {
     int first;  // call number, counted from when the failure was set
@@ -60,7 +62,6 @@ struct State {
     bool presented_changed = true;
     int flips = 0;
     virtual_time::WindowState window{false, "", false, false, false, true, false};
-    int64_t idle_step_counts = virtual_time::counts_per_second / 1000;
     struct Audio {
         bool open = false;
         int rate = 0;
@@ -215,7 +216,7 @@ void pump_events() {
 }
 
 void idle() {
-    if (on_main_thread()) move_clock_to(clock_counts.load() + state.idle_step_counts);
+    if (on_main_thread()) move_clock_to(clock_counts.load() + idle_step_counts);
 }
 
 void wait_events() {
@@ -473,7 +474,6 @@ const std::vector<MessageBox>& message_boxes() { return state.boxes; }
 
 void script_key(int64_t at_ms, int virtual_key) { add_script(at_ms, WM_KEYDOWN, static_cast<WPARAM>(virtual_key)); }
 void script_close(int64_t at_ms) { add_script(at_ms, WM_CLOSE, 0); }
-void script_activate(int64_t at_ms, WPARAM activation) { add_script(at_ms, WM_ACTIVATE, activation); }
 void script_focus(int64_t at_ms, bool gained) { add_script(at_ms, WM_NULL, gained, true); }
 
 uint16_t restored_pixel(int x, int y, bool is565) {
@@ -486,11 +486,6 @@ int64_t now_ms() { return clock_counts.load() * 1000 / counts_per_second; }
 void set_time_ms(int64_t ms) { clock_counts = ms * counts_per_second / 1000; }
 void advance_ms(int64_t ms) { clock_counts += ms * counts_per_second / 1000; }
 void advance_counts(int64_t counts) { clock_counts += counts; }
-void set_idle_step_us(int64_t microseconds) {
-    std::lock_guard lock(mutex);
-    state.idle_step_counts = microseconds * counts_per_second / 1'000'000;
-}
-
 void on_background_sleep(void (*hook)(int)) {
     background_sleeps = 0;
     background_sleep_hook = hook;

@@ -236,7 +236,6 @@ LPVOID WINAPI LockResource(HGLOBAL resource);
 DWORD WINAPI SizeofResource(HMODULE module, HRSRC resource);
 DWORD WINAPI GetLastError();
 void WINAPI OutputDebugStringA(LPCSTR text);
-void WINAPI SetLastError(DWORD error);
 
 // The program's entry point, called by the platform's process entry.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, int show_command);
