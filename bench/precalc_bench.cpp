@@ -60,7 +60,7 @@ BENCHMARK(rings_one_point_at_a_time)->Unit(benchmark::kMillisecond)->Iterations(
 
 void rows(benchmark::State& state) {
     for (auto _ : state) {
-        precalc_state = PrecalcState{2, 0};
+        precalc_state = PrecalcState{precalc_rows, 0};
         while (!precalc_step(precalc_state)) {
         }
         benchmark::DoNotOptimize(depth_table[0]);

@@ -1,3 +1,5 @@
+#include "scenes/ending.h"
+
 #include <algorithm>
 #include <memory>
 #include <new>

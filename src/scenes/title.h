@@ -22,9 +22,9 @@ using Layer = uint8_t[layer_size][layer_size];
 
 constexpr int fire_palette_size = 256;
 
-constexpr int fire_phase = 0;
-constexpr int spark_phase = 1;
-constexpr int colour_phase = 2;
+// The title's phases, in the order they come: fire, fire with sparks, the
+// drifting colours.
+enum TitlePhase : int32_t { fire_phase = 0, spark_phase = 1, colour_phase = 2 };
 
 extern LPDIRECTDRAWSURFACE dreh;  // 160×120 in system memory, the tunnel
 extern LPDIRECTDRAWSURFACE logo;  // 256×80, picture 148, magenta transparent
@@ -46,7 +46,7 @@ struct TitleScene {
     Layer blue_layer;
     uint16_t fire_palette[fire_palette_size];
 
-    int32_t title_phase = fire_phase;
+    TitlePhase title_phase = fire_phase;
     int32_t title_elapsed = 0;  // ms since the scene began
     int32_t step_backlog = 0;   // ms not yet turned into fire steps
 
@@ -83,9 +83,9 @@ bool draw_title_frame(const TitleScene& scene);
 void spread_pass(Layer& layer, int shift, int decay);
 // The feed of one fire step: the deepest columns, hot spots, and in the
 // spark phase sparks anywhere.
-void feed_fire(Layer& fire, int phase);
+void feed_fire(Layer& fire, TitlePhase phase);
 // One 50 ms step of the fire: the feed, then the spread.
-void fire_step(TitleScene& scene, int phase);
+void fire_step(TitleScene& scene, TitlePhase phase);
 // The feed of one colour frame: the bands turn, sparks land everywhere and
 // in each band.
 void feed_colours(TitleScene& scene);

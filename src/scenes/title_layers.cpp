@@ -141,7 +141,7 @@ void spread_pass(Layer& layer, int shift, int decay) {
     }
 }
 
-void feed_fire(Layer& fire, int phase) {
+void feed_fire(Layer& fire, TitlePhase phase) {
     for (auto& row : fire) row[layer_size - 1] = row[layer_size - 2] = fire_feed;
     for (int i = 0; i < hot_spots; ++i) random_cell(fire, 96, 31) = 255;
     for (int i = 0; i < warm_spots; ++i) random_cell(fire, 32, 31) += warm_heat;
@@ -150,7 +150,7 @@ void feed_fire(Layer& fire, int phase) {
         for (int i = 0; i < fire_sparks; ++i) random_cell(fire, 0, layer_mask) += spark_heat;
 }
 
-void fire_step(TitleScene& scene, int phase) {
+void fire_step(TitleScene& scene, TitlePhase phase) {
     feed_fire(scene.fire_layer, phase);
     spread_pass(scene.fire_layer, 0, fire_decay);
 }

@@ -6,6 +6,7 @@
 #include "display/display.h"
 #include "display/errors.h"
 #include "music/music.h"
+#include "scenes/ending.h"
 #include "scenes/picture_drop.h"
 #include "scenes/sunrise.h"
 #include "scenes/title.h"

@@ -10,7 +10,7 @@ uint8_t ring_image[ring_samples * ring_count];
 alignas(64) uint8_t ring_tiles[ring_samples * ring_count];
 uint16_t depth_table[frame_height * frame_width];
 uint16_t angle_table[frame_height * frame_width];
-PrecalcState precalc_state = {0, 0};
+PrecalcState precalc_state = {precalc_start, 0};
 
 namespace {
 
@@ -164,15 +164,15 @@ int escape_count(double cx, double cy) {
 }
 
 bool precalc_step(PrecalcState& state) {
-    if (state.phase < 0) return true;
-    if (state.phase == 0) {
+    if (state.phase == precalc_finished) return true;
+    if (state.phase == precalc_start) {
         start();
-        state.phase = 1;
+        state.phase = precalc_rings;
         state.index = 0;
     }
-    if (state.phase == 1) {
+    if (state.phase == precalc_rings) {
         if (state.index >= ring_count) {
-            state.phase = 2;
+            state.phase = precalc_rows;
             state.index = 0;
             return false;
         }
@@ -181,7 +181,7 @@ bool precalc_step(PrecalcState& state) {
     }
     if (state.index >= frame_height) {
         tile_ring_image();
-        state.phase = -1;
+        state.phase = precalc_finished;
         return false;
     }
     compute_row(state.index++);
@@ -207,6 +207,6 @@ void tile_ring_image() {
 }
 
 void restart_precalc() {
-    precalc_state = PrecalcState{0, 0};
+    precalc_state = PrecalcState{precalc_start, 0};
     ring_radius = 2.0;
 }

@@ -39,8 +39,12 @@ void tile_ring_image();
 extern uint16_t depth_table[frame_height * frame_width];  // row-major, row 0 at the top
 extern uint16_t angle_table[frame_height * frame_width];
 
+// The precomputation's steps: the first one (the rings' points), one ring of
+// the ring image a step, one row of the depth and angle tables a step.
+enum PrecalcPhase : int32_t { precalc_finished = -1, precalc_start = 0, precalc_rings = 1, precalc_rows = 2 };
+
 struct PrecalcState {
-    int32_t phase;  // 0 start, 1 rings, 2 rows, -1 finished
+    PrecalcPhase phase;
     int32_t index;  // the next ring or row
 };
 extern PrecalcState precalc_state;

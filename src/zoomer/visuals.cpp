@@ -6,6 +6,7 @@
 #include "display/display.h"
 #include "display/errors.h"
 #include "display/pictures.h"
+#include "zoomer/precalc.h"
 
 LPDIRECTDRAWSURFACE frakscr = nullptr;
 LPDIRECTDRAWSURFACE himem = nullptr;
@@ -29,7 +30,7 @@ struct Picture {
     const char* label;
 };
 
-constexpr Picture overlay_picture{139, 640, 480, "initgfx IDR_DATA6"};
+constexpr Picture overlay_picture{139, screen_width, screen_height, "initgfx IDR_DATA6"};
 constexpr Picture font_picture{131, 256, 160, "initgfx font.tga"};
 constexpr Picture digits_picture{145, 88, 8, "initgfx tvk_8x8_digi.tga"};
 
@@ -52,10 +53,10 @@ bool visual_load() {
     if (load(overlay_picture, overlay) || load(font_picture, letters) || load(digits_picture, digits)) return true;
     compute_key_colour();
 
-    if (create_offscreen_surface(frakscr, 300, 240, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY,
+    if (create_offscreen_surface(frakscr, frame_width, frame_height, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY,
                                  "CreateSurface for frakscr on systemmemory", "visual_loadgame", "no RAM for fragscr"))
         return true;
-    if (create_keyed_picture_surface(himem, overlay.get(), 640, 480, "CreateSurface for bigmap on systemmemory",
+    if (create_keyed_picture_surface(himem, overlay.get(), screen_width, screen_height, "CreateSurface for bigmap on systemmemory",
                                      "visual_loadgame", "no RAM for himem", "himem-lock for writeing"))
         return true;
     if (create_keyed_picture_surface(anzeige, digits.get(), 88, 8, "CreateSurface for angeige on systemmemory",

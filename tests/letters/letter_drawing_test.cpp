@@ -213,7 +213,7 @@ TEST_F(LetterDrawing, HigherSlotsLieOverLowerOnes) {
 // The letters in a whole zoomer frame: they change only pixels inside their
 // rectangles and only where the overlay frame is transparent.
 TEST_F(LetterDrawing, LettersLieUnderTheOverlayFrame) {
-    precalc_state = PrecalcState{2, 0};  // the depth and angle tables; the ring image stays as it is
+    precalc_state = PrecalcState{precalc_rows, 0};  // the depth and angle tables; the ring image stays as it is
     while (!precalc_step(precalc_state)) {
     }
     auto overlay = test::surface_pixels(himem, 640, 480);

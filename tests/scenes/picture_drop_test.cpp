@@ -10,6 +10,7 @@
 #include "display/pictures.h"
 #include "music/music.h"
 #include "music/xm_fixture.h"
+#include "scenes/ending.h"
 #include "scenes/picture_drop.h"
 #include "support.h"
 

@@ -147,7 +147,7 @@ TEST(SpreadPass, ShiftsCarryTheContentAroundTheCentre) {
 }
 
 TEST(FireFeed, HotSpotsDeepWarmSpotsMidwaySparksOnlyInThePhaseOfSparks) {
-    for (int phase : {fire_phase, spark_phase}) {
+    for (TitlePhase phase : {fire_phase, spark_phase}) {
         Layer fire;
         std::memset(fire, 0, sizeof(Layer));
         std::srand(11);
@@ -243,7 +243,7 @@ TEST(Steps, AreTheFeedThenTheSpread) {
     std::mt19937 random(1);
     fill_random(stepped->fire_layer, random);
     std::memcpy(expected->fire_layer, stepped->fire_layer, sizeof(Layer));
-    for (int phase : {fire_phase, spark_phase}) {
+    for (TitlePhase phase : {fire_phase, spark_phase}) {
         std::srand(21);
         fire_step(*stepped, phase);
         std::srand(21);
@@ -270,7 +270,7 @@ TEST(Steps, AreTheFeedThenTheSpread) {
 TEST(TitleTiming, BacklogTurnsIntoFireStepsAndKeepsTheRest) {
     struct Case {
         int32_t backlog;
-        int phase;
+        TitlePhase phase;
         int steps;
         int32_t kept;
     };

@@ -118,7 +118,7 @@ protected:
         test::Fresh::TearDown();
     }
     int run() { return WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOW); }
-    void precalc_finished_already() { precalc_state = PrecalcState{-1, 0}; }
+    void precalc_finished_already() { precalc_state = PrecalcState{precalc_finished, 0}; }
     // The drop-in waits for order 4, the title for order 10, the zoomer ends
     // after order 31.
     void short_song(int order_ms) { virtual_time::set_resource(158, fixture::short_song(order_ms)); }

@@ -164,7 +164,7 @@ private:
 inline void fresh_program(Song song, bool precalc) {
     test::reset_program();
     restart_precalc();
-    if (!precalc) precalc_state = PrecalcState{-1, 0};
+    if (!precalc) precalc_state = PrecalcState{precalc_finished, 0};
     if (song == Song::paced) virtual_time::set_resource(158, paced_song());
     platform::seed_calendar(seed_seconds);
     virtual_time::run_background_in_step(true);

@@ -21,7 +21,7 @@ using test::boxes;
 uint8_t fixture_sample(int a, int d) { return static_cast<uint8_t>(a * 7 + d * 13 + 100); }
 
 void make_fixture_tables() {
-    precalc_state = PrecalcState{2, 0};  // the depth and angle tables only
+    precalc_state = PrecalcState{precalc_rows, 0};  // the depth and angle tables only
     while (!precalc_step(precalc_state)) {
     }
     for (int a = 0; a < ring_samples; ++a)

@@ -1,0 +1,51 @@
+// The program's state as a fresh process has it, for a second run of the
+// show in one process (the tests and the benchmarks). The tables that every
+// run computes again before it reads them (the ring image, the depth and
+// angle tables, the palettes, the roll) keep their content.
+#include <cstdlib>
+#include <new>
+
+#include "display/display.h"
+#include "display/errors.h"
+#include "display/pictures.h"
+#include "letters/letter_display.h"
+#include "scenes/sunrise.h"
+#include "scenes/title.h"
+#include "shell/shell.h"
+#include "base/stopwatch.h"
+#include "zoomer/frame.h"
+#include "zoomer/precalc.h"
+#include "zoomer/view.h"
+#include "zoomer/visuals.h"
+
+void start_afresh() {
+    ReleaseDirectDraw();  // with it every surface the scenes made
+    back_surface = nullptr;
+    frakscr = himem = anzeige = font = nullptr;
+    sun = dreh = logo = nullptr;
+    pixel_565 = false;
+    key_colour = 0;
+    failure_reported = false;
+
+    abort_flag = false;
+    escape_flag = false;
+    cursor_managed = false;
+    precalc_done = false;
+    main_window = nullptr;
+    restart_precalc();
+
+    view_depth = view_angle = depth_speed = angle_speed = 0;
+    depth_offset = angle_offset = 0;
+    magnification = 0;
+    palette_index = 0;
+    red_band = green_band = blue_band = 0;
+    bar_particle_count = 0;
+    bar_band.reset();
+    scene_clock = Stopwatch();
+
+    // The generator as a process starts with it, before the letters draw
+    // from it as they are made.
+    std::srand(1);
+    letter_display.~LetterDisplay();
+    new (&letter_display) LetterDisplay;
+}
