@@ -8,6 +8,7 @@
 #include "platform/backend_choice.h"
 #include "platform/calendar.h"
 #include "platform/command_line.h"
+#include "platform/silent_output.h"
 
 int main(int argc, char** argv) {
     platform::CommandLine line;
@@ -26,5 +27,6 @@ int main(int argc, char** argv) {
         return platform::run_offline(line.run);
     }
     if (line.run.seed) platform::seed_calendar(*line.run.seed);
+    platform::play_silently(line.silent);
     return WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOW);
 }
