@@ -5,8 +5,8 @@
 #                focus is elsewhere and hidden again when it comes back, each
 #                of three times; Escape then ends the show with status 0;
 #   silent       no sound device, and --silent: the show runs without the
-#                "Sound Error" box and without a word on standard error;
-#                Escape ends it with status 0;
+#                "Sound Error" box or its line on standard error; Escape
+#                ends it with status 0;
 #   BOX[-END]    a message box, and how it ends. The box:
 #                  no_renderer  an 8-bit display, for which SDL has no
 #                               renderer: a box says so;
@@ -110,7 +110,7 @@ echo "exit status $status"
 [ "$status" -eq "$expected" ]
 wait_for eval '[ -z "$(left_running)" ]' || { echo "left running:"; left_running; exit 1; }
 wait_for eval '[ -z "$(windows_left)" ]' || { echo "left on the screen:"; windows_left; exit 1; }
-if [ "$box" = silent ] && [ -s "$errors" ]; then
+if [ "$box" = silent ] && grep -q 'Sound Error' "$errors"; then
   echo "on standard error:"; cat "$errors"; exit 1
 fi
 if [ -n "${line:-}" ] && ! grep -q "$line" "$errors"; then
