@@ -28,7 +28,7 @@ TitleScene& title() {
 }
 
 // A fire that burns, and colours that have settled, as the scene shows them.
-TitleScene& burning(int phase) {
+TitleScene& burning(TitlePhase phase) {
     TitleScene& scene = title();
     scene.title_phase = phase;
     for (int i = 0; i < 40; ++i) fire_step(scene, phase);
@@ -43,7 +43,7 @@ TitleScene& coloured() {
 }
 
 void fire_frame(benchmark::State& state) {
-    TitleScene& scene = burning(static_cast<int>(state.range(0)));
+    TitleScene& scene = burning(static_cast<TitlePhase>(state.range(0)));
     for (auto _ : state) {
         fire_step(scene, scene.title_phase);
         if (draw_title_frame(scene)) state.SkipWithError("frame failed");
@@ -61,7 +61,7 @@ void colour_frame(benchmark::State& state) {
 BENCHMARK(colour_frame)->Unit(benchmark::kMicrosecond);
 
 void fire_step_alone(benchmark::State& state) {
-    TitleScene& scene = burning(static_cast<int>(state.range(0)));
+    TitleScene& scene = burning(static_cast<TitlePhase>(state.range(0)));
     for (auto _ : state) fire_step(scene, scene.title_phase);
 }
 BENCHMARK(fire_step_alone)->ArgName("phase")->DenseRange(fire_phase, spark_phase)->Unit(benchmark::kMicrosecond);

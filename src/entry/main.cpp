@@ -7,6 +7,7 @@
 
 #include "backends/sdl/sdl_backend.h"
 #include "backends/virtual_time/virtual_time.h"
+#include "kit/silent_output.h"
 #include "standin/calendar.h"
 #include "offline/command_line.h"
 
@@ -38,5 +39,6 @@ int main(int argc, char** argv) {
         return platform::run_offline(line.run);
     }
     if (line.run.seed) platform::seed_calendar(*line.run.seed);
+    platform::play_silently(line.silent);
     return WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOW);
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "standin/backend.h"
+#include "kit/silent_output.h"
 #include "standin/resource_table.h"
 
 namespace {
@@ -55,6 +56,28 @@ int output_rate = 0;
 int output_latency_frames = 0;
 
 bool callbacks_installed() { return files.open != nullptr; }
+
+// The backend's sound device, or none (silent_output.h).
+struct SoundOutput {
+    bool (*open)(int rate, int* latency_frames);
+    void (*start)(platform::AudioPull pull, void* context);
+    void (*stop)();
+    void (*catch_up)();
+    void (*close)();
+};
+const SoundOutput device{
+    [](int rate, int* latency_frames) { return platform::backend->audio_open(rate, latency_frames); },
+    [](platform::AudioPull pull, void* context) { platform::backend->audio_start(pull, context); },
+    [] { platform::backend->audio_stop(); },
+    [] {
+        if (platform::backend->audio_catch_up) platform::backend->audio_catch_up();
+    },
+    [] { platform::backend->audio_close(); },
+};
+const SoundOutput silence{platform::silent_output::open, platform::silent_output::start,
+                          platform::silent_output::stop, platform::silent_output::catch_up,
+                          platform::silent_output::close};
+const SoundOutput* output = &device;
 
 }  // namespace
 
@@ -128,7 +151,7 @@ void pull(int16_t* frames, int count, void* context) {
 
 void stop_song(ModSong& song) {
     if (!song.playing) return;
-    platform::backend->audio_stop();
+    output->stop();
     {
         std::lock_guard lock(song.mutex);
         song.stopping = true;
@@ -194,7 +217,8 @@ bool modplayer_open_output(int mix_rate, int) {
     if (!callbacks_installed()) return false;
     modplayer_close_output();
     int latency = 0;
-    if (!platform::backend->audio_open(mix_rate, &latency)) return false;
+    output = platform::plays_silently() ? &silence : &device;
+    if (!output->open(mix_rate, &latency)) return false;
     output_open = true;
     output_rate = mix_rate;
     output_latency_frames = std::clamp(latency, 0, largest_latency_frames);
@@ -238,14 +262,14 @@ bool modplayer_play_song(ModSong* song) {
     // The ring is full before the device asks for its first block.
     while (ring_has_room(*song)) mix_next_block(*song);
     song->mixer = std::thread(mixing_thread, song);
-    platform::backend->audio_start(pull, song);
+    output->start(pull, song);
     song->playing = true;
     return true;
 }
 
 uint8_t modplayer_song_order(ModSong* song) {
     if (!song) return 0;
-    if (song->playing && platform::backend->audio_catch_up) platform::backend->audio_catch_up();
+    if (song->playing) output->catch_up();
     return song->heard_order.load(std::memory_order_relaxed);
 }
 
@@ -260,6 +284,6 @@ void modplayer_free_song(ModSong* song) {
 
 void modplayer_close_output() {
     if (!output_open) return;
-    platform::backend->audio_close();
+    output->close();
     output_open = false;
 }

@@ -107,6 +107,8 @@ bool parse_command_line(int argc, const char* const* argv, CommandLine& line, st
             if (!read_seconds(value, seconds)) return fail("--shot " + value + ": SECONDS must be a number, 0 or more");
             if (!ends_with(second, ".png")) return fail("--shot " + value + " " + second + ": the name must end in .png");
             line.run.shots.push_back({seconds, second});
+        } else if (option == "--silent") {
+            line.silent = true;
         } else if (option == "--seed") {
             long long seed;
             if (!reader.value(value) || !read_integer(value, seed)) return fail("--seed needs a whole number");
@@ -133,6 +135,8 @@ bool parse_command_line(int argc, const char* const* argv, CommandLine& line, st
     if (line.help || line.version) return true;
     if ((scale_given || from_given || until_given) && line.run.video.empty())
         return fail(std::string(scale_given ? "--scale" : from_given ? "--from" : "--until") + " goes with --record");
+    if (line.silent && line.offline())
+        return fail("--silent is for the show on the display (a recording needs no sound device)");
     if (until_given && line.run.until_seconds <= line.run.from_seconds)
         return fail("--until must come after --from");
     return !line.offline() || fits_the_show(line.run, embedded_song_length_ms() / 1000.0, error);
@@ -159,7 +163,10 @@ std::string usage_text() {
 Shows morvane, a real-time intro, full-screen with its soundtrack: a sunrise,
 a picture, the title's fire tunnel, and a zoom into the Mandelbrot set that
 the cursor keys steer. Escape ends a scene (before the zoomer, the whole
-show); closing the window ends the show.
+show); closing the window ends the show. It plays its soundtrack on the
+sound device, and stops with a box where there is none:
+  --silent              run without a sound device, in silence, keeping the
+                        soundtrack's pace
 
 Without a display, the show can be recorded or pictured instead, in virtual
 time, without a window and faster than it plays:

@@ -11,6 +11,7 @@ namespace platform {
 struct CommandLine {
     bool help = false;
     bool version = false;
+    bool silent = false;  // the show on the display without a sound device
     OfflineRun run;  // its seed counts for the show on the display too
 
     bool offline() const { return !run.video.empty() || !run.shots.empty(); }

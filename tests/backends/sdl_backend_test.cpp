@@ -1,12 +1,16 @@
 // The SDL backend itself, on SDL's dummy video driver: what it makes of the
-// events SDL reports, and what it does with its window and the cursor.
+// events SDL reports and of stop signals, what it does with its window and
+// the cursor, and what its boxes leave on standard error.
 #include <gtest/gtest.h>
 #include <SDL.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "display/display.h"
+#include "display/errors.h"
 #include "standin/backend.h"
 #include "shell/shell.h"
 #include "zoomer/view.h"
@@ -18,6 +22,9 @@ protected:
     static void SetUpTestSuite() {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // As a program started from a terminal finds them, whoever started the tests.
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
     }
     static void TearDownTestSuite() { SDL_Quit(); }
 
@@ -145,6 +152,69 @@ TEST_F(SdlBackend, ReleasingTheDisplayGivesTheDesktopBack) {
     flags = SDL_GetWindowFlags(sdl_window());
     EXPECT_TRUE(flags & SDL_WINDOW_HIDDEN) << "no box can open behind it";
     EXPECT_FALSE(flags & SDL_WINDOW_FULLSCREEN);
+}
+
+// SIGTERM and SIGINT close the window as the desktop's close does, so that
+// the show ends in order; each signal once.
+TEST_F(SdlBackend, AStopSignalClosesTheWindow) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        if (!main_window)
+            main_window =
+                CreateWindowExA(0, "sdl test", "sdl test", 0, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(main_window);
+        abort_flag = false;
+        std::raise(signal);
+        dispatch_all();
+        EXPECT_TRUE(abort_flag) << "the window procedure heard of the window's end";
+        EXPECT_EQ(platform::current_window(), nullptr);
+        main_window = nullptr;
+    }
+}
+
+// Where SDL can show no box (here: no display at all) the line is all there is.
+class NoDisplay {
+public:
+    NoDisplay() {
+        for (auto& [name, value] : saved_)
+            if (const char* set = std::getenv(name)) value = set;
+        for (auto& [name, value] : saved_) unsetenv(name);
+    }
+    ~NoDisplay() {
+        for (auto& [name, value] : saved_)
+            if (value) setenv(name, value->c_str(), 1);
+    }
+
+private:
+    std::pair<const char*, std::optional<std::string>> saved_[2] = {{"DISPLAY", {}}, {"WAYLAND_DISPLAY", {}}};
+};
+
+// Every box is one line on standard error too, whatever lines its text has,
+// so that the log of a run that nobody watched says what failed.
+TEST_F(SdlBackend, EveryBoxIsALineOnStandardError) {
+    NoDisplay no_display;
+    struct Case {
+        const char* what;
+        void (*show)();
+        const char* line;
+    };
+    const Case cases[] = {
+        {"a box of one line", [] { MessageBoxA(nullptr, "no sound support detected", "Sound Error", MB_ICONERROR); },
+         "morvane: Sound Error: no sound support detected\n"},
+        {"a DirectDraw failure", [] { report_dx_error("Flip", DDERR_SURFACELOST); },
+         "morvane: DX-Error: DX-ERROR #-2005532222 in Function Flip ->Access to the surface is refused because the "
+         "surface memory is gone. The DirectDrawSurface object representing this surface should have the "
+         "IDirectDrawSurface3::Restore method called on it.\n"},
+        {"a picture that did not load", [] { fatal_error("visual_load", "graphic file not found!"); },
+         "morvane: Fehler: graphic file not found! -> in Funktion visual_load()\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::internal::CaptureStderr();
+        c.show();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+    }
+    failure_reported = false;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "music/music.h"
 #include "music/xm_fixture.h"
 #include "backends/virtual_time/virtual_time.h"
+#include "kit/silent_output.h"
 
 namespace {
 
@@ -330,6 +331,42 @@ TEST_F(Music, StopEndsPlaybackAndForgetsTheSong) {
     EXPECT_EQ(music_order(), 0);
     EXPECT_EQ(virtual_time::audio_frames_played(), played);
     EXPECT_TRUE(virtual_time::message_boxes().empty());
+}
+
+// Without a sound device (--silent) the song is taken at the rate it would
+// be heard and dropped: its orders change when they would with a device,
+// with no device opened, none asked for, and the song stopped as usual.
+TEST_F(Music, SilentSongKeepsItsPaceWithoutADevice) {
+    virtual_time::set_resource(song_resource, fixture::make_xm(four_orders()));
+    virtual_time::fail_call(platform::Call::AudioOpen, 1, 1, 100);  // no device, should one be asked for
+    platform::play_silently(true);
+    bool failed = music_start();
+    platform::play_silently(false);
+    ASSERT_FALSE(failed);
+    EXPECT_TRUE(virtual_time::message_boxes().empty());
+    EXPECT_FALSE(virtual_time::audio_output_open());
+
+    std::vector<int64_t> changes_ms;
+    int order = music_order();
+    for (int64_t t = 1; t <= 4 * order_ms + 1000; t += 3) {
+        virtual_time::set_time_ms(t);
+        if (int now = music_order(); now != order) {
+            EXPECT_EQ(now, (order + 1) % 4) << t << " ms";
+            order = now;
+            changes_ms.push_back(t);
+        }
+    }
+    ASSERT_EQ(changes_ms.size(), 4u);
+    for (size_t n = 1; n <= changes_ms.size(); ++n) {
+        int64_t boundary_ms = int64_t(n) * order_ms;
+        EXPECT_LE(changes_ms[n - 1], boundary_ms + 3) << "order " << n;
+        EXPECT_GE(changes_ms[n - 1], boundary_ms - block_ms - 3) << "order " << n;
+    }
+    EXPECT_EQ(virtual_time::audio_frames_played(), 0);
+
+    music_stop();
+    EXPECT_EQ(music_order(), 0);
+    EXPECT_EQ(virtual_time::live_objects().songs, 0);
 }
 
 }  // namespace

@@ -47,6 +47,24 @@ TEST(CommandLine, ReadsTheOptionsAsGiven) {
     EXPECT_TRUE(help.help);
 }
 
+// --silent runs the show on the display without a sound device; a run in
+// virtual time opens none anyway, and takes it for a mistake.
+TEST(CommandLine, SilentIsForTheShowOnTheDisplay) {
+    platform::CommandLine line;
+    std::string error;
+    ASSERT_TRUE(parse({"--silent", "--seed", "3"}, line, error)) << error;
+    EXPECT_TRUE(line.silent);
+    EXPECT_FALSE(line.offline());
+    for (std::vector<const char*> args : {std::vector<const char*>{"--silent", "--record", "a.mp4"},
+                                          std::vector<const char*>{"--shot", "1", "a.png", "--silent"}}) {
+        platform::CommandLine offline;
+        EXPECT_FALSE(parse(args, offline, error));
+        EXPECT_EQ(error.find("--silent is for the show on the display"), 0u) << error;
+    }
+    EXPECT_FALSE(parse({"--silent=yes"}, line, error));
+    EXPECT_EQ(error, "--silent takes no value after =");
+}
+
 TEST(CommandLine, RefusesWhatItCannotUseWithOneLine) {
     struct Case {
         std::vector<const char*> args;

@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
 # Runs the real program under a virtual X server, checks that its window opens
-# with its caption and icon, ends it the way the third argument says (escape,
-# close, or sound: Escape after some seconds of music written by SDL's disk
-# driver, then compared with the module) and expects exit status 0.
+# with its caption and icon, ends it the way the third argument says and
+# expects exit status 0:
+#   escape     the Escape key;
+#   close      the window's close, as a window manager's close button sends it;
+#   destroy    another client destroys the window (as `xdotool windowclose`);
+#   terminate  SIGTERM to the program;
+#   interrupt  SIGINT to its process group, as Ctrl-C in a terminal sends it;
+#   sound      Escape after some seconds of music written by SDL's disk
+#              driver, then compared with the module.
 set -euo pipefail
 program=$1 closer=$2 how=$3 comparer=${4:-} module=${5:-}
 . "$(dirname "$0")/virtual_x.sh"
@@ -12,9 +18,12 @@ if [ "$how" = sound ]; then
   recording=$(mktemp)
   export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$recording
 fi
+# A process group of its own, as a terminal gives a program it starts.
+set -m
 "$program" &
 pid=$!
-trap 'kill $pid 2>/dev/null || true; stop_virtual_x' EXIT
+set +m
+trap 'kill -9 -- -$pid 2>/dev/null || true; stop_virtual_x' EXIT
 timeout 20 xdotool search --sync --name '^morvane v1\.00$' >/dev/null
 # (Not a pipe into grep -q: with pipefail, xprop cut short by grep would count as failing.)
 has_icon() { [[ $(xprop -name 'morvane v1.00' _NET_WM_ICON 2>/dev/null) == *"Icon (64 x 64)"* ]]; }
@@ -24,6 +33,9 @@ sleep 1
 case "$how" in
   escape) xdotool key Escape ;;
   close) "$closer" 'morvane v1.00' ;;
+  destroy) xdotool search --name '^morvane v1\.00$' windowclose ;;
+  terminate) kill -TERM $pid ;;
+  interrupt) kill -INT -- -$pid ;;
   sound) sleep 3; xdotool key Escape ;;
 esac
 status=0

@@ -66,13 +66,18 @@ Window find_box(Display* display, const std::string& caption) {
     return found;
 }
 
-// A window that went away between the look and the call is no failure here.
-// (The handler is the process's; while a box is up, the program's own
-// thread waits inside SDL and makes no X calls of its own.)
-int ignore_errors(Display*, XErrorEvent*) { return 0; }
-
-// The handler before the box's; boxes come one at a time.
+// The handler before the box's, and the watcher's connection; boxes come
+// one at a time.
 XErrorHandler previous_handler = nullptr;
+Display* watcher_display = nullptr;
+
+// A window that went away between the look and the call is no failure here.
+// The handler is the process's: errors on other connections go on to the
+// handler before.
+int ignore_errors(Display* display, XErrorEvent* error) {
+    if (display == watcher_display || !previous_handler) return 0;
+    return previous_handler(display, error);
+}
 
 }  // namespace
 
@@ -83,6 +88,7 @@ BoxFocus::BoxFocus(const char* caption) : caption_(caption), display_(XOpenDispl
         display_ = nullptr;
         return;
     }
+    watcher_display = display_;
     previous_handler = XSetErrorHandler(ignore_errors);
     watcher_ = std::thread([this] { watch(); });
 }
@@ -91,8 +97,9 @@ BoxFocus::~BoxFocus() {
     if (!display_) return;
     done_ = true;
     watcher_.join();
+    XCloseDisplay(display_);  // with the errors still its own
     XSetErrorHandler(previous_handler);
-    XCloseDisplay(display_);
+    watcher_display = nullptr;
 }
 
 void BoxFocus::watch() {

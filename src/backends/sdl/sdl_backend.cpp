@@ -3,25 +3,33 @@
 // at the 60 frames a second of the program's display mode (on the desktop's
 // vertical blank where the renderer waits for it), the keyboard as
 // virtual-key messages with the keypad as Windows sends it, focus changes as
-// activations, message boxes that Return and Escape close (on standard error
-// where none can be shown), the real clock, sound through SDL's device.
+// activations, message boxes that Return and Escape close (each also a line
+// on standard error), SIGINT and SIGTERM as the window's close (they end a
+// box that is up), the window destroyed by another X client as closed too,
+// the real clock, sound through SDL's device.
 // It does not: show 1-5-5-5 (the display is always 5-6-5), pad rows, lose
 // surfaces, fail calls on demand, replace resources, or listen to
 // OutputDebugStringA. It refuses to open a window on a video driver that
 // shows nothing (SDL's off-screen and dummy drivers) unless that driver was
 // asked for.
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <chrono>
 #include <iterator>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "backends/sdl/sdl_backend.h"
+#include "backends/sdl/box_colours.h"
 #include "backends/sdl/box_focus.h"
+#include "backends/sdl/box_guard.h"
 #include "backends/sdl/frame_pacing.h"
+#include "backends/sdl/stop_signals.h"
+#include "backends/sdl/window_loss.h"
 #include "standin/ico.h"
 
 namespace {
@@ -136,17 +144,62 @@ bool shows_on_a_display() {
     return seen || (asked && SDL_strcasestr(asked, driver));
 }
 
+// SDL's own colours, unless the screen cannot show them as they are: then
+// its black and white (as SDL takes them: a pixel value in three bytes).
+const SDL_MessageBoxColorScheme* box_colours(SDL_MessageBoxColorScheme& scheme) {
+    platform::ScreenPixels pixels;
+    if (!platform::box_needs_screen_pixels(pixels)) return nullptr;
+    auto colour = [](unsigned long pixel) {
+        return SDL_MessageBoxColor{Uint8(pixel >> 16), Uint8(pixel >> 8), Uint8(pixel)};
+    };
+    scheme.colors[SDL_MESSAGEBOX_COLOR_BACKGROUND] = colour(pixels.black);
+    scheme.colors[SDL_MESSAGEBOX_COLOR_TEXT] = colour(pixels.white);
+    scheme.colors[SDL_MESSAGEBOX_COLOR_BUTTON_BORDER] = colour(pixels.white);
+    scheme.colors[SDL_MESSAGEBOX_COLOR_BUTTON_BACKGROUND] = colour(pixels.black);
+    scheme.colors[SDL_MESSAGEBOX_COLOR_BUTTON_SELECTED] = colour(pixels.white);
+    return &scheme;
+}
+
 // A box with one button that Return and Escape press, so that it closes
 // from the keyboard also where no window manager gives it the focus. Over
 // `over` if given (a window manager keeps it above that window, full-screen
-// or not), on the desktop otherwise. False when no box can be shown.
+// or not), on the desktop otherwise. A stop signal ends it, and once one
+// has come no box waits for a viewer any more. False when no box was shown
+// to its end.
 bool show_box(const char* text, const char* caption, Uint32 kind, SDL_Window* over) {
+    if (platform::stop_signalled()) return false;
     SDL_MessageBoxButtonData ok{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
                                 IDOK, "OK"};
-    SDL_MessageBoxData box{kind, over, caption, text, 1, &ok, nullptr};
+    SDL_MessageBoxColorScheme scheme;
+    SDL_MessageBoxData box{kind, over, caption, text, 1, &ok, box_colours(scheme)};
     int pressed = 0;
+    platform::BoxGuard guard;
     platform::BoxFocus focus(caption);
     return SDL_ShowMessageBox(&box, &pressed) == 0;
+}
+
+// A box's text on one line of standard error, so that the log of a run that
+// nobody watched says what failed.
+void print_box(const char* caption, const char* text) {
+    std::string line;
+    for (const char* piece = text; *piece;) {
+        const char* end = std::strchr(piece, '\n');
+        if (!end) end = piece + std::strlen(piece);
+        std::string part(piece, end);
+        part.erase(0, part.find_first_not_of(" \t"));
+        part.erase(part.find_last_not_of(" \t") + 1);
+        if (!part.empty()) line += (line.empty() ? "" : " ") + part;
+        piece = *end ? end + 1 : end;
+    }
+    std::fprintf(stderr, "morvane: %s: %s\n", caption, line.c_str());
+}
+
+// Errors about the window from now on tell that another client destroyed it.
+void watch_window(SDL_Window* shown) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(shown, &info) && info.subsystem == SDL_SYSWM_X11)
+        platform::watch_for_window_loss(info.info.x11.display);
 }
 
 // The window cannot be had: a line on standard error, and a box for a
@@ -165,6 +218,8 @@ namespace {
 using platform::AudioPull;
 
 bool create_window(const char* title, int width, int height) {
+    platform::catch_stop_signals();
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         start_failed(title, "no display to open a window on");
         return false;
@@ -199,6 +254,7 @@ bool create_window(const char* title, int width, int height) {
         window = nullptr;
         return false;
     }
+    watch_window(window);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     SDL_RenderPresent(renderer);
@@ -219,6 +275,7 @@ void destroy_window() {
     if (texture) SDL_DestroyTexture(texture);
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
+    platform::stop_watching_for_window_loss();
     texture = nullptr;
     renderer = nullptr;
     window = nullptr;
@@ -263,6 +320,9 @@ void pump_events() {
                 break;
         }
     }
+    // A stop signal, or the window's loss, closes the window: the show ends in order.
+    if (target && platform::take_stop_request()) platform::post_message(target, WM_CLOSE, 0, 0);
+    if (target && platform::take_window_loss()) platform::post_message(target, WM_CLOSE, 0, 0);
 }
 
 void wait_events() {
@@ -317,7 +377,8 @@ void message_box(const char* text, const char* caption, UINT type) {
     // A box that comes while the show still covers the desktop (the sound's)
     // stays above the window instead of opening unseen behind it.
     SDL_Window* over = window && !(SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN) ? window : nullptr;
-    if (!show_box(text, caption, kind, over)) std::fprintf(stderr, "%s: %s\n", caption, text);
+    print_box(caption, text);
+    show_box(text, caption, kind, over);
 }
 
 // SDL asks for sound from its own thread; the pull is swapped only while
