@@ -17,11 +17,11 @@ else
 fi
 cd "$here"
 
-# Options that say what to make (text, a recording, pictures) go to the
-# program unchanged, display or not.
+# Options that say what to make (text, a recording, pictures, the show on
+# the display without sound) go to the program unchanged, display or not.
 for option in "$@"; do
   case "$option" in
-    --help | --version | --record | --record=* | --shot | --shot=*) exec "$program" "$@" ;;
+    --help | --version | --record | --record=* | --shot | --shot=* | --silent) exec "$program" "$@" ;;
   esac
 done
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then

@@ -35,4 +35,5 @@ check "--record mine.mkv --until 0.2"  0 ""              "given twice"    mine.m
 check "--record=mine.mp4 --until 0.2"  0 ""              "given twice"    mine.mp4
 check "--until 0.2"                    0 "The show is recorded" ""        morvane.mp4
 check "--no-such-option"               2 "no-such-option" "recorded"      ""
+check "--silent"                       1 "no display"    "recorded"       ""
 exit $failed
