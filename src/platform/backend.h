@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "platform/resource_table.h"
+#include "platform/sound_output.h"
 
 namespace platform {
 
@@ -43,13 +44,10 @@ HWND current_window();  // the last window created and not destroyed, or null
 // when that changes the window's activation.
 void window_focus(bool gained);
 void reset_shared_state();  // forgets windows, classes, messages, cursor count
-int64_t last_song_length_ms();  // of the song played last, 0 before any
 // What the program has been handed and not given back, for the tests that
-// look for leaks.
+// look for leaks (the kit's own counts are in sound_output.h).
 int live_windows();  // created and not destroyed, since the last reset
 int live_threads();  // started by CreateThread and not yet returned
-int live_songs();    // loaded and not freed
-bool sound_output_open();
 
 using AudioPull = void (*)(int16_t* frames, int count, void* context);
 

@@ -2,7 +2,8 @@
 // blocks and writes down, for every block, the order that libxmp was playing
 // when the block ended. The device takes the blocks through a pull; the order
 // it reports is the record of the block that the device is playing, so the
-// answer follows the sound that is heard, not the mixer that runs ahead.
+// answer follows the sound that is heard, not the mixer that runs ahead. The
+// same on every system: only the sound output differs (sound_output.h).
 #include <modplayer.h>
 
 #include <xmp.h>
@@ -16,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/sound_output.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ bool ring_has_room(const ModSong& song) {
 }
 
 void mixing_thread(ModSong* song) {
-    platform::backend::raise_thread_priority();
+    sound_output::raise_thread_priority();
     std::unique_lock lock(song->mutex);
     while (!song->stopping) {
         if (ring_has_room(*song))
@@ -127,7 +128,7 @@ void pull(int16_t* frames, int count, void* context) {
 
 void stop_song(ModSong& song) {
     if (!song.playing) return;
-    platform::backend::audio_stop();
+    sound_output::stop();
     {
         std::lock_guard lock(song.mutex);
         song.stopping = true;
@@ -174,7 +175,7 @@ bool modplayer_open_output(int mix_rate, int) {
     if (!callbacks_installed()) return false;
     modplayer_close_output();
     int latency = 0;
-    if (!platform::backend::audio_open(mix_rate, &latency)) return false;
+    if (!sound_output::open(mix_rate, &latency)) return false;
     output_open = true;
     output_rate = mix_rate;
     output_latency_frames = std::clamp(latency, 0, largest_latency_frames);
@@ -218,14 +219,14 @@ bool modplayer_play_song(ModSong* song) {
     // The ring is full before the device asks for its first block.
     while (ring_has_room(*song)) mix_next_block(*song);
     song->mixer = std::thread(mixing_thread, song);
-    platform::backend::audio_start(pull, song);
+    sound_output::start(pull, song);
     song->playing = true;
     return true;
 }
 
 uint8_t modplayer_song_order(ModSong* song) {
     if (!song) return 0;
-    if (song->playing) platform::backend::audio_catch_up();
+    if (song->playing) sound_output::catch_up();
     return song->heard_order.load(std::memory_order_relaxed);
 }
 
@@ -240,6 +241,6 @@ void modplayer_free_song(ModSong* song) {
 
 void modplayer_close_output() {
     if (!output_open) return;
-    platform::backend::audio_close();
+    sound_output::close();
     output_open = false;
 }
