@@ -1,18 +1,21 @@
 // Looks at the Wine virtual desktop for the Wine tests. `shot FILE.png`
 // saves the 640×480 at the X screen's top left corner, where the desktop
-// shows the show's frames. `judge FILE.png FRAMES_DIR NAME[,NAME...]` says
-// which of the program's own pictures in FRAMES_DIR the shot looks like: a
-// shot from a real run is not the seeded test frame pixel for pixel (another
-// seed, another moment to within a frame or two), but the scene's picture,
-// colours and layout must be there. It passes when the nearest picture is
-// one of the names and near enough.
+// shows the show's frames. `judge FILE.png FRAMES_DIR NAME[,NAME...]`
+// compares the shot with the program's own pictures of those names in
+// FRAMES_DIR (tests/show/frames). A shot from a real run is not the seeded
+// test frame pixel for pixel: another seed, another moment to within a frame
+// or two, and under Wine flips that do not wait for a refresh, so that a
+// scene paced by its frames runs ahead. What every named picture shows
+// alike (a still picture whole; the sunrise around its bars, the title's
+// logo, the zoomer's frame) must be in the shot, each pixel within a small
+// difference of its colour. A name written !NAME is a picture that the shot
+// must not be (the sunrise without its bars).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,38 +26,31 @@
 namespace {
 
 constexpr int width = 640, height = 480;
-// The pictures are compared as coarse grids of mean colours: what a viewer
-// sees at a glance, not the noise of the fire or the letters' positions.
-constexpr int cell = 16;
-constexpr int columns = width / cell, rows = height / cell;
-// The mean difference of a cell's channel, out of 255, above which a shot is
-// not that scene whatever is nearest.
-constexpr double largest_distance = 40;
+constexpr int pixels = width * height;
+// Widening 16-bit colours to 24 bits may round differently from ours.
+constexpr int channel_tolerance = 8;
+// Of the pixels that the named pictures show alike, this share must be in
+// the shot; and they must be enough to tell the scene.
+constexpr double least_match = 0.98;
+constexpr double least_fixed_share = 0.01;
+// A shot is not a picture that it differs from in this share of its pixels.
+constexpr double least_difference = 0.003;
 
-using Grid = std::vector<double>;  // rows × columns × RGB
+using Rgb = std::vector<uint8_t>;  // rows packed, 3 bytes a pixel
 
-Grid grid_of(const std::vector<uint8_t>& rgb) {
-    Grid grid(rows * columns * 3, 0.0);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < 3; ++c) grid[((y / cell) * columns + x / cell) * 3 + c] += rgb[(y * width + x) * 3 + c];
-    for (double& v : grid) v /= cell * cell;
-    return grid;
-}
-
-double distance(const Grid& a, const Grid& b) {
-    double sum = 0;
-    for (size_t i = 0; i < a.size(); ++i) sum += std::abs(a[i] - b[i]);
-    return sum / a.size();
-}
-
-bool read_picture(const std::string& path, std::vector<uint8_t>& rgb) {
+bool read_picture(const std::string& path, Rgb& rgb) {
     test::Decoded picture = test::decode(path);
     if (!picture.opened || picture.frames.empty() || picture.width != width || picture.height != height) {
         std::fprintf(stderr, "screen_judge: %s is no %dx%d picture\n", path.c_str(), width, height);
         return false;
     }
     rgb = picture.frames.front();
+    return true;
+}
+
+bool alike(const Rgb& a, const Rgb& b, int pixel, int tolerance = channel_tolerance) {
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(a[pixel * 3 + c] - b[pixel * 3 + c]) > tolerance) return false;
     return true;
 }
 
@@ -72,24 +68,42 @@ int shot(const char* path) {
 }
 
 int judge(const std::string& path, const std::string& frames_dir, const std::string& names) {
-    std::vector<uint8_t> rgb;
-    if (!read_picture(path, rgb)) return 2;
-    Grid seen = grid_of(rgb);
-    std::vector<std::string> wanted;
+    Rgb seen;
+    if (!read_picture(path, seen)) return 2;
+    std::vector<Rgb> same, other;
     std::stringstream list(names);
-    for (std::string name; std::getline(list, name, ',');) wanted.push_back(name);
-
-    std::string nearest;
-    double nearest_distance = 1e9;
-    for (const auto& entry : std::filesystem::directory_iterator(frames_dir)) {
-        if (entry.path().extension() != ".png" || !read_picture(entry.path().string(), rgb)) continue;
-        double d = distance(seen, grid_of(rgb));
-        if (d < nearest_distance) nearest_distance = d, nearest = entry.path().stem().string();
+    for (std::string name; std::getline(list, name, ',');) {
+        bool negated = name[0] == '!';
+        Rgb picture;
+        if (!read_picture(frames_dir + "/" + name.substr(negated) + ".png", picture)) return 2;
+        (negated ? other : same).push_back(std::move(picture));
     }
-    bool named = std::find(wanted.begin(), wanted.end(), nearest) != wanted.end();
-    bool pass = named && nearest_distance <= largest_distance;
-    std::printf("%s: looks most like %s (distance %.1f of at most %.0f)%s\n", path.c_str(), nearest.c_str(),
-                nearest_distance, largest_distance, pass ? "" : (" — expected " + names).c_str());
+    if (same.empty()) return 2;
+
+    int fixed = 0, matched = 0;
+    for (int p = 0; p < pixels; ++p) {
+        // Only the very same colour is what the pictures share, and not
+        // black: the fractal, the fire or a letter's shadow has it in two of
+        // them now and then.
+        bool black = same[0][p * 3] == 0 && same[0][p * 3 + 1] == 0 && same[0][p * 3 + 2] == 0;
+        bool shared = (same.size() == 1 || !black) &&
+                      std::all_of(same.begin() + 1, same.end(),
+                                  [&](const Rgb& picture) { return alike(same[0], picture, p, 0); });
+        if (!shared) continue;
+        ++fixed;
+        matched += alike(same[0], seen, p);
+    }
+    double fixed_share = double(fixed) / pixels, match = fixed ? double(matched) / fixed : 0;
+    bool pass = fixed_share >= least_fixed_share && match >= least_match;
+    std::printf("%s: %.1f%% of the %.1f%% of the picture that %s show alike is there", path.c_str(), 100 * match,
+                100 * fixed_share, names.c_str());
+    for (const Rgb& picture : other) {
+        int differing = 0;
+        for (int p = 0; p < pixels; ++p) differing += !alike(picture, seen, p);
+        pass = pass && double(differing) / pixels >= least_difference;
+        std::printf("; %.1f%% differs from the one it must not be", 100.0 * differing / pixels);
+    }
+    std::printf("%s\n", pass ? "" : " — not the scene");
     return pass ? 0 : 1;
 }
 

@@ -84,15 +84,16 @@ start_show() {
   show=$!
 }
 
-# The show's status once it ends, within SECONDS; 124 when it does not.
+# Waits up to SECONDS for the show to end and sets `status` to its exit
+# status, 124 when it did not end.
+status=0
 end_of_show() {
-  local status=0
-  if timeout "$1" tail --pid=$show -f /dev/null; then wait $show || status=$?; else status=124; fi
+  status=0
+  if timeout "$1" tail --pid=$show -f /dev/null; then wait $show || status=$?; else status=124 && kill $show; fi
   show=0
   [ "$reader" -ne 0 ] && { wait $reader || true; reader=0; }
   wineserver -k 2>/dev/null || true
   wineserver -w 2>/dev/null || true
-  echo $status
 }
 
 # Waits up to 60 s for the song to start; then song_at S sleeps until S
@@ -112,34 +113,51 @@ song_at() {
   return 0
 }
 
+# MORVANE_WINE_RUNS picks some of the runs, for a developer at work.
+runs=" ${MORVANE_WINE_RUNS:-no-sound close escape whole} "
+wanted() { [[ "$runs" == *" $1 "* ]]; }
+
+if wanted no-sound; then
 echo "== no sound device"
 start_show no-sound none
 box=false
 helper find "Sound Error" >/dev/null && box=true
 $box && { sleep 0.5; shot sound-error; xdotool key Return; }
-status=$(end_of_show 20)
+end_of_show 20
 check "no sound device: the \"Sound Error\" box shows, Return closes it, status $status" \
   test "$box" = true -a "$status" = 1
 
+fi
+
+if wanted close; then
 echo "== the window closed during the sunrise"
 start_show close sound
-wait_for_song close && song_at 2 && shot close-sunrise && helper close >/dev/null
-status=$(end_of_show 20)
+wait_for_song close && song_at 2 && shot close-sunrise && helper close
+end_of_show 20
 check "the window closed, status $status" test "$status" = 0
 
+fi
+
+if wanted escape; then
 echo "== Escape in the title"
 start_show escape sound
 wait_for_song escape && song_at 36 && shot escape-title && xdotool key Escape
-status=$(end_of_show 20)
+end_of_show 20
 check "Escape in the title's fire, status $status" test "$status" = 0
-check "the title before Escape" judge escape-title title-begins,title-sparks
+check "the title before Escape" judge escape-title title-begins,title-sparks,title-colours
 
+fi
+
+if wanted whole; then
 echo "== the whole show (about 4½ minutes)"
 # DirectDraw's calls traced, to see the surfaces lost and restored.
 start_show whole sound -all,trace+ddraw
-moments=("1.5 sunrise sunrise" "5.5 bars sunrise-bars,sunrise-lettering" "20 drop-in drop-in"
-         "36 fire title-begins,title-sparks" "60 colours title-colours" "95 zoomer-before zoomer,zoomer-begins"
-         "105 zoomer-after zoomer,zoomer-begins" "150 zoomer zoomer,zoomer-begins" "258 ending ending")
+# Each moment (seconds into the song), its name, and the program's own
+# pictures (tests/show/frames) whose shared parts the shot must show.
+title=title-begins,title-sparks,title-colours zoomer=zoomer-begins,zoomer
+moments=("1.5 sunrise sunrise" "5.5 bars sunrise,sunrise-bars,sunrise-lettering,!sunrise" "20 drop-in drop-in"
+         "41 fire $title" "60 colours $title" "95 zoomer-before $zoomer" "105 zoomer-after $zoomer"
+         "150 zoomer $zoomer" "258 ending ending")
 away=""
 if wait_for_song whole; then
   for moment in "${moments[@]}"; do
@@ -155,7 +173,7 @@ if wait_for_song whole; then
     fi
   done
 fi
-status=$(end_of_show 40)
+end_of_show 40
 check "the whole show to its end, status $status" test "$status" = 0
 for moment in "${moments[@]}"; do
   read -r at name expected <<<"$moment"
@@ -168,6 +186,7 @@ activations=$(grep -o 'device_parent_activate.*activate [0-9a-fx]*' "$out/whole.
 check "the switch away and back: surfaces lost and restored ($lost calls of Restore; activations: $activations)" \
   test "$lost" -gt 0 -a "$activations" = "0 0x1 "
 check "the sound written is the song" "$host/tests/compare_sound" --device-gaps "$root/resources/soundtrack.xm" "$out/whole.raw"
+fi
 
 echo "Windows tests under Wine: $passed passed, $failed failed (screenshots and recordings in $out)"
 [ "$failed" -eq 0 ]
