@@ -16,9 +16,10 @@ namespace {
 constexpr int channels = 2;
 constexpr int bytes_per_frame = channels * sizeof(int16_t);
 constexpr int buffer_frames = 1024;
-// About 190 ms at 44100 Hz: room for a busy machine, and the order heard
-// stays within a block of the truth.
-constexpr int buffer_count = 8;
+// About 370 ms at 44100 Hz: room for a busy machine, where the feeding
+// thread may wait a long time for a processor (Wine, for one, runs it at
+// normal priority); the order heard stays within a block of the truth.
+constexpr int buffer_count = 16;
 
 struct Output {
     HWAVEOUT device = nullptr;

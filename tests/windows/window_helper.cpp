@@ -1,6 +1,5 @@
 // What the Wine tests do to the show from inside Windows, as a viewer's
-// desktop would: `close` asks the show's window to close as its close button
-// does; `away MS` takes the focus with a window of its own for MS
+// desktop would: `away MS` takes the focus with a window of its own for MS
 // milliseconds and then switches back to the show as the task bar does;
 // `find TITLE` waits up to five seconds for a window of that title (a
 // message box). Prints what it saw and ends with status 0 when it could do
@@ -35,14 +34,6 @@ void pump_for(DWORD ms) {
     }
 }
 
-int close_show() {
-    HWND show = find_show();
-    if (!show) return 1;
-    PostMessageA(show, WM_SYSCOMMAND, SC_CLOSE, 0);
-    std::printf("asked the show to close\n");
-    return 0;
-}
-
 int go_away(DWORD ms) {
     HWND show = find_show();
     if (!show) return 1;
@@ -74,9 +65,8 @@ int go_away(DWORD ms) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "close") == 0) return close_show();
     if (argc == 3 && std::strcmp(argv[1], "find") == 0) return find(argv[2]) ? 0 : 1;
     if (argc == 3 && std::strcmp(argv[1], "away") == 0) return go_away(static_cast<DWORD>(std::atoi(argv[2])));
-    std::fprintf(stderr, "usage: window_helper close | away MILLISECONDS | find TITLE\n");
+    std::fprintf(stderr, "usage: window_helper away MILLISECONDS | find TITLE\n");
     return 2;
 }

@@ -3,8 +3,7 @@
 # in a 640×480 Wine desktop on a virtual X server of its own, four runs:
 #   no sound    no sound driver at all: the "Sound Error" box shows, Return
 #               closes it, status 1;
-#   close       the window closed during the sunrise, as its close button
-#               does: status 0;
+#   close       the window closed by Alt+F4 during the sunrise: status 0;
 #   escape      Escape in the title's fire: status 0;
 #   whole show  to its end by itself, status 0: screenshots at known moments
 #               of the song judged against the program's own pictures
@@ -130,11 +129,11 @@ check "no sound device: the \"Sound Error\" box shows, Return closes it, status 
 fi
 
 if wanted close; then
-echo "== the window closed during the sunrise"
+echo "== the window closed by Alt+F4 during the sunrise"
 start_show close sound
-wait_for_song close && song_at 2 && shot close-sunrise && helper close
+wait_for_song close && song_at 2 && shot close-sunrise && xdotool key alt+F4
 end_of_show 20
-check "the window closed, status $status" test "$status" = 0
+check "the window closed by Alt+F4, status $status" test "$status" = 0
 
 fi
 
