@@ -55,8 +55,9 @@ finish() {
   stop_virtual_x
 }
 trap finish EXIT
-# The keys of xdotool go to the window under the pointer: the Wine desktop.
-xdotool mousemove 320 240
+# Keys as a viewer types them, into the Wine desktop's X window. A Wine that
+# ended took the X focus away with its desktop: it goes to the new one.
+keys() { xdotool search --limit 1 --name ' - Wine desktop$' windowfocus --sync key "$@"; }
 
 helper() { WINEDLLOVERRIDES=$no_installers wine "$build/window_helper.exe" "$@"; }
 shot() { "$host/tests/screen_judge" shot "$out/$1.png"; }
@@ -121,7 +122,7 @@ echo "== no sound device"
 start_show no-sound none
 box=false
 helper find "Sound Error" >/dev/null && box=true
-$box && { sleep 0.5; shot sound-error; xdotool key Return; }
+$box && { sleep 0.5; shot sound-error; keys Return; }
 end_of_show 20
 check "no sound device: the \"Sound Error\" box shows, Return closes it, status $status" \
   test "$box" = true -a "$status" = 1
@@ -131,7 +132,7 @@ fi
 if wanted close; then
 echo "== the window closed by Alt+F4 during the sunrise"
 start_show close sound
-wait_for_song close && song_at 2 && shot close-sunrise && xdotool key alt+F4
+wait_for_song close && song_at 2 && shot close-sunrise && keys alt+F4
 end_of_show 20
 check "the window closed by Alt+F4, status $status" test "$status" = 0
 
@@ -140,10 +141,11 @@ fi
 if wanted escape; then
 echo "== Escape in the title"
 start_show escape sound
-wait_for_song escape && song_at 36 && shot escape-title && xdotool key Escape
+wait_for_song escape && song_at 36 && shot escape-title && keys Escape
 end_of_show 20
 check "Escape in the title's fire, status $status" test "$status" = 0
 check "the title before Escape" judge escape-title title-begins,title-sparks,title-colours
+check "the sound written until Escape is the song" "$host/tests/compare_sound" --device-gaps "$root/resources/soundtrack.xm" "$out/escape.raw"
 
 fi
 
@@ -164,10 +166,10 @@ if wait_for_song whole; then
     song_at "$at"
     shot "$name"
     if [ "$name" = zoomer-before ]; then
-      song_at 97
-      helper away 3000 >"$out/away.txt" &
+      song_at 96
+      helper away 4000 >"$out/away.txt" &
       away=$!
-      song_at 99 && shot zoomer-away
+      song_at 99.5 && shot zoomer-away
       wait $away || true
     fi
   done
