@@ -1,4 +1,4 @@
-// What the benchmarks share: the display opened on the headless platform as
+// What the benchmarks share: the display opened on the virtual-time backend as
 // the program opens it, and a plain copy of one 640×480 16-bit frame, the
 // yardstick that every frame is measured against in the same run.
 #pragma once
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "display/display.h"
-#include "platform/headless.h"
+#include "backends/virtual_time/virtual_time.h"
 #include "shell/shell.h"
 
 namespace bench {
@@ -18,7 +18,7 @@ namespace bench {
 // A window of the program's window procedure and the display on it, with
 // rows packed as on the display the program runs on. Aborts when it fails.
 inline void open_display() {
-    headless::set_pitch_padding(0);
+    virtual_time::set_pitch_padding(0);
     WNDCLASSA window_class{};
     window_class.lpfnWndProc = window_procedure;
     window_class.lpszClassName = "bench";

@@ -1,4 +1,4 @@
-// One frame of an unrolling picture in the headless backend (lock, line
+// One frame of an unrolling picture in the virtual-time backend (lock, line
 // copies with the roll, unlock, flip) against a plain copy of one 640×480
 // 16-bit frame.
 #include <benchmark/benchmark.h>
@@ -10,7 +10,7 @@
 #include "bench_display.h"
 #include "display/display.h"
 #include "display/pictures.h"
-#include "platform/headless.h"
+#include "backends/virtual_time/virtual_time.h"
 #include "scenes/picture_drop.h"
 #include "shell/shell.h"
 

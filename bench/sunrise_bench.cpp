@@ -1,4 +1,4 @@
-// The sunrise's bar frame in the headless backend, with the bars smeared
+// The sunrise's bar frame in the virtual-time backend, with the bars smeared
 // 400 wide (t = 0) and sharp (t = 3000), against a plain copy of one 640×480
 // 16-bit frame; and the band alone, by running sums and by adding into every
 // covered column.
@@ -10,10 +10,10 @@
 
 #include "bench_display.h"
 #include "display/display.h"
-#include "platform/headless.h"
+#include "backends/virtual_time/virtual_time.h"
 #include "scenes/sunrise.h"
 #include "shell/shell.h"
-#include "shell/stopwatch.h"
+#include "base/stopwatch.h"
 
 namespace {
 
@@ -29,9 +29,9 @@ void bar_frame(benchmark::State& state) {
     open_sunrise();
     const int32_t t = static_cast<int32_t>(state.range(0));
     for (auto _ : state) {
-        headless::set_time_ms(0);
+        virtual_time::set_time_ms(0);
         scene_clock.reset();
-        headless::set_time_ms(t);
+        virtual_time::set_time_ms(t);
         if (bars_frame() == BarsFrame::failed) state.SkipWithError("frame failed");
     }
 }

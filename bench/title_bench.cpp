@@ -1,4 +1,4 @@
-// The title scene's frames in the headless backend: a fire frame (one 50 ms
+// The title scene's frames in the virtual-time backend: a fire frame (one 50 ms
 // fire step and the drawing) and a colour frame (the colour step and the
 // drawing), each split into its parts, against a plain copy of one 640×480
 // 16-bit frame.
@@ -11,7 +11,7 @@
 
 #include "bench_display.h"
 #include "display/display.h"
-#include "platform/headless.h"
+#include "backends/virtual_time/virtual_time.h"
 #include "scenes/title.h"
 #include "shell/shell.h"
 

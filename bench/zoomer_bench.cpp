@@ -1,4 +1,4 @@
-// One whole zoomer frame in the headless backend and its parts (look-ups,
+// One whole zoomer frame in the virtual-time backend and its parts (look-ups,
 // stretch, overlay, counter, letters) against a plain copy of one 640×480 16-bit
 // frame. The frame as first written, with the plain look-up and a stretch
 // that works out every pixel's column on each call, runs beside it so that
@@ -13,8 +13,8 @@
 #include "bench_display.h"
 #include "display/display.h"
 #include "letters/letter_display.h"
-#include "platform/headless.h"
-#include "platform/stretch.h"
+#include "backends/virtual_time/virtual_time.h"
+#include "standin/stretch.h"
 #include "shell/shell.h"
 #include "zoomer/frame.h"
 #include "zoomer/navigation.h"

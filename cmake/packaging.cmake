@@ -3,7 +3,7 @@
 # the hicolor theme; and a Debian package of all that (cpack -G DEB).
 include(GNUInstallDirs)
 
-add_executable(morvane_icon_pngs packaging/icon_pngs.cpp src/platform/ico.cpp src/platform/png.cpp)
+add_executable(morvane_icon_pngs packaging/icon_pngs.cpp src/standin/ico.cpp src/offline/png.cpp)
 target_include_directories(morvane_icon_pngs PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(morvane_icon_pngs PRIVATE ZLIB::ZLIB)
 

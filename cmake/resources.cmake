@@ -31,7 +31,7 @@ function(morvane_embed_resources rc_file out_dir)
   file(CONFIGURE OUTPUT ${out_dir}/resources.S CONTENT "${asm}")
   file(CONFIGURE OUTPUT ${out_dir}/resource_table.cpp CONTENT
 "// Made by the build from the resource script.
-#include \"platform/resource_table.h\"
+#include \"standin/resource_table.h\"
 extern \"C\" {
 ${decls}}
 namespace platform {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ico.h"
-#include "platform/png.h"
+#include "standin/ico.h"
+#include "offline/png.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -8,7 +8,7 @@
 #include "display/display.h"
 #include "display/errors.h"
 #include "letters/letter_display.h"
-#include "platform/headless.h"
+#include "backends/virtual_time/virtual_time.h"
 #include "scenes/title.h"
 #include "shell/shell.h"
 #include "zoomer/frame.h"
@@ -17,10 +17,10 @@
 namespace test {
 
 // Everything as at the start of the process: display closed, flags clear,
-// the headless platform fresh, the view at rest.
+// the virtual-time backend fresh, the view at rest.
 inline void reset_program() {
     ReleaseDirectDraw();
-    headless::reset();
+    virtual_time::reset();
     back_surface = nullptr;
     pixel_565 = false;
     abort_flag = false;

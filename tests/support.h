@@ -13,8 +13,8 @@
 #include "display/display.h"
 #include "display/errors.h"
 #include "fresh_program.h"
-#include "platform/headless.h"
-#include "platform/png.h"
+#include "backends/virtual_time/virtual_time.h"
+#include "offline/png.h"
 
 namespace test {
 
@@ -32,7 +32,7 @@ struct Box {
 
 inline std::vector<Box> boxes() {
     std::vector<Box> shown;
-    for (const auto& b : headless::message_boxes()) shown.push_back({b.caption, b.text});
+    for (const auto& b : virtual_time::message_boxes()) shown.push_back({b.caption, b.text});
     return shown;
 }
 
@@ -82,7 +82,7 @@ inline std::vector<uint16_t> surface_pixels(LPDIRECTDRAWSURFACE surface, int wid
 
 // Saves the frame on screen as a PNG picture, to look at what a test saw.
 inline bool save_screen(const std::string& path) {
-    auto frame = headless::screen();
+    auto frame = virtual_time::screen();
     return platform::write_png(path, frame.data(), 640, 480, pixel_565);
 }
 

@@ -29,6 +29,6 @@ bash packaging/test_package.sh build
 echo "== the Windows build, and the show under Wine"
 bash tools/windows.sh --test
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
-run_suite build-asan -DMORVANE_SANITIZE=address -- -LE smoke
+run_suite build-asan -DMORVANE_SANITIZE=address
 echo "== ThreadSanitizer, threaded tests"
 run_suite build-tsan -DMORVANE_SANITIZE=thread -- -L threads

@@ -4,7 +4,7 @@
 
 #include "display/errors.h"
 #include "display/pictures.h"
-#include "shell/shell.h"
+#include "base/show.h"
 
 LPDIRECTDRAW ddraw = nullptr;
 LPDIRECTDRAW2 ddraw2 = nullptr;

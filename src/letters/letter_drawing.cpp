@@ -4,7 +4,9 @@
 #include <numbers>
 
 #include "letters/letter_display.h"
-#include "zoomer/visuals.h"
+#include "letters/font.h"
+
+LPDIRECTDRAWSURFACE font = nullptr;
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "display/errors.h"
 #include "display/pictures.h"
 #include "scenes/picture_drop.h"
-#include "shell/shell.h"
-#include "shell/stopwatch.h"
+#include "base/show.h"
+#include "base/stopwatch.h"
 
 namespace {
 

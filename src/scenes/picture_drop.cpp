@@ -9,8 +9,8 @@
 #include "display/errors.h"
 #include "display/pictures.h"
 #include "music/music.h"
-#include "shell/shell.h"
-#include "shell/stopwatch.h"
+#include "base/show.h"
+#include "base/stopwatch.h"
 
 int32_t roll_table[roll_height];
 

@@ -6,8 +6,8 @@
 #include "display/display.h"
 #include "display/errors.h"
 #include "display/pictures.h"
-#include "shell/shell.h"
-#include "shell/stopwatch.h"
+#include "base/show.h"
+#include "base/stopwatch.h"
 
 LPDIRECTDRAWSURFACE sun = nullptr;
 BarParticle bar_particles[bar_particle_capacity];

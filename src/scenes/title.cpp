@@ -8,8 +8,8 @@
 #include "display/errors.h"
 #include "display/pictures.h"
 #include "music/music.h"
-#include "shell/shell.h"
-#include "shell/stopwatch.h"
+#include "base/show.h"
+#include "base/stopwatch.h"
 
 LPDIRECTDRAWSURFACE dreh = nullptr;
 LPDIRECTDRAWSURFACE logo = nullptr;

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/sound_output.h"
+#include "kit/sound_output.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "letters/letter_display.h"
 #include "music/music.h"
-#include "shell/shell.h"
-#include "shell/stopwatch.h"
+#include "base/show.h"
+#include "base/stopwatch.h"
 #include "zoomer/frame.h"
 #include "zoomer/view.h"
 

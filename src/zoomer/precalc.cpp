@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "shell/shell.h"
+#include "base/show.h"
 
 uint8_t ring_image[ring_samples * ring_count];
 alignas(64) uint8_t ring_tiles[ring_samples * ring_count];

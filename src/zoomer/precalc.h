@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/processor_versions.h"
+#include "base/processor_versions.h"
 
 constexpr int ring_count = 4096;
 constexpr int ring_samples = 1024;

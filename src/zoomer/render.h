@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/processor_versions.h"
+#include "base/processor_versions.h"
 
 // Draws the 300×240 fractal into rows `pitch` pixels apart. `palette` is read
 // up to 255 entries on.

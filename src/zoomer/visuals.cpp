@@ -10,7 +10,6 @@
 LPDIRECTDRAWSURFACE frakscr = nullptr;
 LPDIRECTDRAWSURFACE himem = nullptr;
 LPDIRECTDRAWSURFACE anzeige = nullptr;
-LPDIRECTDRAWSURFACE font = nullptr;
 
 const uint8_t palette_keys[4][4][3] = {
     {{0, 0, 0}, {0, 0, 8}, {0, 8, 0}, {8, 0, 0}},

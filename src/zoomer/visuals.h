@@ -5,13 +5,14 @@
 
 #include <cstdint>
 
+#include "letters/font.h"
+
 constexpr int palette_count = 128;
 constexpr int palette_size = 128;
 
 extern LPDIRECTDRAWSURFACE frakscr;  // 300×240, the rendered fractal
 extern LPDIRECTDRAWSURFACE himem;    // 640×480, the overlay frame
 extern LPDIRECTDRAWSURFACE anzeige;  // 88×8, the counter's glyphs
-extern LPDIRECTDRAWSURFACE font;     // 256×160, the letters
 
 // Channel weights 0 or 8 of the palettes' key colours: [row][column][red, green, blue].
 extern const uint8_t palette_keys[4][4][3];

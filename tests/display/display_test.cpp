@@ -8,7 +8,7 @@
 
 namespace {
 
-using headless::Call;
+using virtual_time::Call;
 using test::Box;
 using test::boxes;
 using test::dx_box;
@@ -21,22 +21,22 @@ TEST_F(Display, OpensFullScreenWithOneBackBuffer) {
     EXPECT_NE(front_surface, back_surface);
     EXPECT_TRUE(pixel_565);
     EXPECT_TRUE(boxes().empty());
-    EXPECT_EQ(headless::live_surfaces(), 2);
+    EXPECT_EQ(virtual_time::live_surfaces(), 2);
 }
 
 TEST_F(Display, PixelFormatComesFromTheGreenMask) {
-    headless::set_pixel_format_565(false);
+    virtual_time::set_pixel_format_565(false);
     ASSERT_EQ(InitDirectDraw(test::open_window()), 0);
     EXPECT_FALSE(pixel_565);
     ReleaseDirectDraw();
     EXPECT_FALSE(pixel_565) << "the format outlives the display";
-    headless::set_pixel_format_565(true);
+    virtual_time::set_pixel_format_565(true);
     ASSERT_EQ(InitDirectDraw(main_window), 0);
     EXPECT_TRUE(pixel_565);
 }
 
 TEST_F(Display, UnreadablePixelFormatIsIgnored) {
-    headless::fail_call(Call::GetPixelFormat, 1, DDERR_GENERIC);
+    virtual_time::fail_call(Call::GetPixelFormat, 1, DDERR_GENERIC);
     EXPECT_EQ(InitDirectDraw(test::open_window()), 0);
     EXPECT_TRUE(boxes().empty());
     EXPECT_TRUE(pixel_565);
@@ -54,16 +54,16 @@ class InitDirectDrawFailure : public test::Fresh, public ::testing::WithParamInt
 
 TEST_P(InitDirectDrawFailure, ShowsItsBoxesAndClosesEverything) {
     const InitFailure& f = GetParam();
-    headless::fail_call(f.call, 1, DDERR_INVALIDMODE);
+    virtual_time::fail_call(f.call, 1, DDERR_INVALIDMODE);
     EXPECT_EQ(InitDirectDraw(test::open_window()), 1);
 
     std::vector<Box> expected;
     if (f.label) expected.push_back({"DX-Error", dx_box(f.label, DDERR_INVALIDMODE)});
     expected.push_back({"Fehler", std::string(f.message) + "\n-> in Funktion InitDirectDraw()"});
     EXPECT_EQ(boxes(), expected);
-    EXPECT_EQ(headless::message_boxes().back().type, UINT(MB_ICONERROR));
+    EXPECT_EQ(virtual_time::message_boxes().back().type, UINT(MB_ICONERROR));
     EXPECT_FALSE(ddraw || ddraw2 || front_surface);
-    EXPECT_EQ(headless::live_surfaces(), 0);
+    EXPECT_EQ(virtual_time::live_surfaces(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return "step" + std::to_string(info.index + 1); });
 
 TEST_F(Display, SetDisplayModeFailureReadsInFull) {
-    headless::fail_call(Call::SetDisplayMode, 1, DDERR_INVALIDMODE);
+    virtual_time::fail_call(Call::SetDisplayMode, 1, DDERR_INVALIDMODE);
     InitDirectDraw(test::open_window());
     ASSERT_FALSE(boxes().empty());
     EXPECT_EQ(boxes()[0].text,
@@ -90,7 +90,7 @@ TEST_F(Display, SetDisplayModeFailureReadsInFull) {
 TEST_F(Display, ReleaseTwiceReleasesNothingTheSecondTime) {
     ASSERT_EQ(InitDirectDraw(test::open_window()), 0);
     ReleaseDirectDraw();
-    EXPECT_EQ(headless::live_surfaces(), 0);
+    EXPECT_EQ(virtual_time::live_surfaces(), 0);
     ReleaseDirectDraw();
     EXPECT_FALSE(ddraw || ddraw2 || front_surface);
 }
@@ -199,7 +199,7 @@ TEST_F(Display, LostPrimaryAndBackBufferAreRestoredButNotOffscreenSurfaces) {
     ASSERT_EQ(InitDirectDraw(test::open_window()), 0);
     LPDIRECTDRAWSURFACE other = nullptr;
     ASSERT_FALSE(create_offscreen_surface(other, 8, 8, DDSCAPS_OFFSCREENPLAIN, "s", "f", "m"));
-    headless::lose_surfaces();
+    virtual_time::lose_surfaces();
     restore_lost_surfaces();
     EXPECT_EQ(front_surface->IsLost(), DD_OK);
     EXPECT_EQ(back_surface->IsLost(), DD_OK);
@@ -208,7 +208,7 @@ TEST_F(Display, LostPrimaryAndBackBufferAreRestoredButNotOffscreenSurfaces) {
 
 TEST_F(Display, OffscreenSurfaceFallsBackToSystemMemorySilently) {
     ASSERT_EQ(InitDirectDraw(test::open_window()), 0);
-    headless::fail_call(Call::CreateSurface, 1, DDERR_OUTOFVIDEOMEMORY);
+    virtual_time::fail_call(Call::CreateSurface, 1, DDERR_OUTOFVIDEOMEMORY);
     LPDIRECTDRAWSURFACE sun = nullptr;
     EXPECT_FALSE(create_offscreen_surface(sun, 640, 333, DDSCAPS_OFFSCREENPLAIN, "CreateSurface for sun on systemmemory",
                                           "init_sunrise", "no RAM"));
@@ -223,7 +223,7 @@ TEST_F(Display, OffscreenSurfaceFallsBackToSystemMemorySilently) {
 
 TEST_F(Display, OffscreenSurfaceThatFailsTwiceIsReportedTwice) {
     ASSERT_EQ(InitDirectDraw(test::open_window()), 0);
-    headless::fail_call(Call::CreateSurface, 1, DDERR_OUTOFMEMORY, 2);
+    virtual_time::fail_call(Call::CreateSurface, 1, DDERR_OUTOFMEMORY, 2);
     LPDIRECTDRAWSURFACE dreh = nullptr;
     EXPECT_TRUE(create_offscreen_surface(dreh, 160, 120, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY,
                                          "CreateSurface for frakscr on systemmemory", "do_title", "no RAM for dreh"));
@@ -233,7 +233,7 @@ TEST_F(Display, OffscreenSurfaceThatFailsTwiceIsReportedTwice) {
 }
 
 TEST_F(Display, LockGivesThePitchAndCopiesLeaveThePaddingAlone) {
-    headless::set_pitch_padding(40);
+    virtual_time::set_pitch_padding(40);
     ASSERT_EQ(InitDirectDraw(test::open_window()), 0);
     LPDIRECTDRAWSURFACE s = nullptr;
     ASSERT_FALSE(create_offscreen_surface(s, 5, 3, DDSCAPS_OFFSCREENPLAIN, "", "", ""));
@@ -255,12 +255,12 @@ TEST_F(Display, LockGivesThePitchAndCopiesLeaveThePaddingAlone) {
 TEST_F(Display, LockFailuresReportOrComeBackWithoutAddress) {
     ASSERT_EQ(InitDirectDraw(test::open_window()), 0);
     LockedSurface locked;
-    headless::lock_without_pointer(1);
+    virtual_time::lock_without_pointer(1);
     EXPECT_FALSE(lock_surface(back_surface, "sun lock", locked));
     EXPECT_EQ(locked.pixels, nullptr);
     EXPECT_TRUE(boxes().empty());
 
-    headless::fail_call(Call::Lock, 1, DDERR_SURFACEBUSY);
+    virtual_time::fail_call(Call::Lock, 1, DDERR_SURFACEBUSY);
     EXPECT_TRUE(lock_surface(front_surface, "balken lock", locked));
     EXPECT_EQ(boxes(), (std::vector<Box>{{"DX-Error", dx_box("balken lock", DDERR_SURFACEBUSY)}}));
 }
@@ -268,7 +268,7 @@ TEST_F(Display, LockFailuresReportOrComeBackWithoutAddress) {
 TEST_F(Display, ColourKeyMakesMagentaTransparent) {
     for (bool is565 : {true, false}) {
         test::reset_program();
-        headless::set_pixel_format_565(is565);
+        virtual_time::set_pixel_format_565(is565);
         ASSERT_EQ(InitDirectDraw(test::open_window()), 0);
         compute_key_colour();
         LPDIRECTDRAWSURFACE s = nullptr;
@@ -287,8 +287,8 @@ TEST_F(Display, ColourKeyMakesMagentaTransparent) {
         back_surface->Unlock(nullptr);
         ASSERT_EQ(back_surface->BltFast(0, 0, s, nullptr, DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT), DD_OK);
         ASSERT_EQ(front_surface->Flip(nullptr, DDFLIP_WAIT), DD_OK);
-        EXPECT_EQ(headless::screen_pixel(0, 0), 0x4242) << "key pixel left out, 565=" << is565;
-        EXPECT_EQ(headless::screen_pixel(1, 0), picture[1]);
+        EXPECT_EQ(virtual_time::screen_pixel(0, 0), 0x4242) << "key pixel left out, 565=" << is565;
+        EXPECT_EQ(virtual_time::screen_pixel(1, 0), picture[1]);
     }
 }
 

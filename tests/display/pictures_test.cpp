@@ -17,14 +17,14 @@ class Pictures : public test::Fresh {};
 uint16_t gradient(int x, int y) { return uint16_t(y * 100 + x); }
 
 TEST_F(Pictures, RowsArriveTopFirst) {
-    headless::set_resource(fixture_id, Targa{3, 2, gradient}.bytes());
+    virtual_time::set_resource(fixture_id, Targa{3, 2, gradient}.bytes());
     uint16_t pixels[6] = {};
     ASSERT_FALSE(load_tga_resource(fixture_id, pixels, 3, 2));
     EXPECT_EQ(std::vector<uint16_t>(pixels, pixels + 6), (std::vector<uint16_t>{0, 1, 2, 100, 101, 102}));
 }
 
 TEST_F(Pictures, SingleRowPicture) {
-    headless::set_resource(fixture_id, Targa{4, 1, gradient, 0, 0, 2, 16, 0, 0}.bytes());
+    virtual_time::set_resource(fixture_id, Targa{4, 1, gradient, 0, 0, 2, 16, 0, 0}.bytes());
     uint16_t pixels[4] = {};
     ASSERT_FALSE(load_tga_resource(fixture_id, pixels, 4, 1));
     EXPECT_EQ(pixels[3], 3);
@@ -49,7 +49,7 @@ TEST_P(PictureMismatch, FailsSilentlyAndLeavesTheBufferAlone) {
     const Mismatch& m = GetParam();
     auto bytes = m.picture.bytes();
     bytes.resize(bytes.size() - m.cut);
-    headless::set_resource(fixture_id, bytes);
+    virtual_time::set_resource(fixture_id, bytes);
     std::vector<uint16_t> pixels(size_t(m.expected_width) * m.expected_height, 0xBEEF);
     EXPECT_TRUE(load_tga_resource(fixture_id, pixels.data(), m.expected_width, m.expected_height));
     EXPECT_TRUE(boxes().empty());
@@ -81,15 +81,15 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(Pictures, MissingResourceShowsItsOwnBox) {
-    headless::remove_resource(fixture_id);
+    virtual_time::remove_resource(fixture_id);
     uint16_t pixel;
     EXPECT_TRUE(load_tga_resource(fixture_id, &pixel, 1, 1));
     EXPECT_EQ(boxes(), (std::vector<Box>{{"error", "Bild 4242 im RESOURCE nicht gefunden! Error=1814"}}));
 }
 
 TEST_F(Pictures, FailedLookUpReportsTheSystemsCode) {
-    headless::set_resource(fixture_id, plain(1, 1).bytes());
-    headless::fail_call(headless::Call::FindResource, 1, 1812);
+    virtual_time::set_resource(fixture_id, plain(1, 1).bytes());
+    virtual_time::fail_call(virtual_time::Call::FindResource, 1, 1812);
     uint16_t pixel;
     EXPECT_TRUE(load_tga_resource(fixture_id, &pixel, 1, 1));
     EXPECT_EQ(boxes(), (std::vector<Box>{{"error", "Bild 4242 im RESOURCE nicht gefunden! Error=1812"}}));

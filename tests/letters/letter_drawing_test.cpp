@@ -220,7 +220,7 @@ TEST_F(LetterDrawing, LettersLieUnderTheOverlayFrame) {
     palette_index = 0;
     for (LetterSlot& s : letter_display.slots) s.used = 0;
     ASSERT_FALSE(zoomer_frame());
-    auto without = headless::screen();
+    auto without = virtual_time::screen();
 
     // Page 0 at rest, every letter where it belongs.
     letter_display.~LetterDisplay();
@@ -236,7 +236,7 @@ TEST_F(LetterDrawing, LettersLieUnderTheOverlayFrame) {
         }
     palette_index = 0;
     ASSERT_FALSE(zoomer_frame());
-    auto with = headless::screen();
+    auto with = virtual_time::screen();
 
     int changed = 0;
     for (int y = 0; y < 480; ++y)

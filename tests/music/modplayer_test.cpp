@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "music/xm_fixture.h"
-#include "platform/headless.h"
+#include "backends/virtual_time/virtual_time.h"
 
 namespace {
 
@@ -49,13 +49,13 @@ void install_all() { modplayer_set_file_callbacks(open_file, close_file, read_fi
 class ModPlayer : public ::testing::Test {
 protected:
     void SetUp() override {
-        headless::reset();
+        virtual_time::reset();
         file = MemoryFile{};
     }
     void TearDown() override {
         modplayer_close_output();
         modplayer_set_file_callbacks(nullptr, nullptr, nullptr, nullptr, nullptr);
-        headless::reset();
+        virtual_time::reset();
     }
 };
 
@@ -69,7 +69,7 @@ TEST_F(ModPlayer, CallbacksAreAllFiveOrNone) {
                                      missing == 2 ? nullptr : read_file, missing == 3 ? nullptr : seek_file,
                                      missing == 4 ? nullptr : tell_file);
         EXPECT_FALSE(modplayer_open_output(44100, 0));
-        EXPECT_FALSE(headless::audio_output_open());
+        EXPECT_FALSE(virtual_time::audio_output_open());
         EXPECT_EQ(modplayer_load_song("song", nullptr), nullptr);
         EXPECT_EQ(file.opens, 0);
     }

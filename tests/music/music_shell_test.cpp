@@ -6,7 +6,7 @@
 
 #include "display/errors.h"
 #include "music/xm_fixture.h"
-#include "platform/headless.h"
+#include "backends/virtual_time/virtual_time.h"
 #include "shell/shell.h"
 #include "zoomer/precalc.h"
 
@@ -29,29 +29,29 @@ TEST(MusicInTheShow, StartFailuresEndTheShowAndShutdownClosesTheOutput) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        headless::reset();
+        virtual_time::reset();
         restart_precalc();
         precalc_done = false;
         if (c.song_loads)
-            headless::set_resource(song_resource, fixture::make_xm({}));
+            virtual_time::set_resource(song_resource, fixture::make_xm({}));
         else
-            headless::remove_resource(song_resource);
-        if (c.failing != platform::Call::Count) headless::fail_call(c.failing, 1, DDERR_GENERIC);
+            virtual_time::remove_resource(song_resource);
+        if (c.failing != platform::Call::Count) virtual_time::fail_call(c.failing, 1, DDERR_GENERIC);
 
         failure_reported = false;
         EXPECT_EQ(WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOW), 1) << "a failure";
         EXPECT_TRUE(abort_flag);
-        ASSERT_EQ(headless::message_boxes().size(), 1u);
-        const auto& box = headless::message_boxes()[0];
+        ASSERT_EQ(virtual_time::message_boxes().size(), 1u);
+        const auto& box = virtual_time::message_boxes()[0];
         if (c.box_text) {
             EXPECT_EQ(box.caption, "Sound Error");
             EXPECT_EQ(box.text, c.box_text);
         } else {
             EXPECT_NE(box.caption, "Sound Error");
         }
-        EXPECT_FALSE(headless::audio_output_open());
+        EXPECT_FALSE(virtual_time::audio_output_open());
     }
-    headless::reset();
+    virtual_time::reset();
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 #include "music/music.h"
 #include "music/xm_fixture.h"
-#include "platform/headless.h"
+#include "backends/virtual_time/virtual_time.h"
 
 namespace {
 
@@ -30,10 +30,10 @@ std::vector<unsigned char> counting_bytes(int n) {
 
 class Music : public ::testing::Test {
 protected:
-    void SetUp() override { headless::reset(); }
+    void SetUp() override { virtual_time::reset(); }
     void TearDown() override {
         music_stop();
-        headless::reset();
+        virtual_time::reset();
     }
 };
 
@@ -41,7 +41,7 @@ class ResourceFileTest : public Music {
 protected:
     void SetUp() override {
         Music::SetUp();
-        headless::set_resource(song_resource, counting_bytes(file_size));
+        virtual_time::set_resource(song_resource, counting_bytes(file_size));
         handle = resource_open(MAKEINTRESOURCEA(song_resource));
     }
     void TearDown() override {
@@ -126,7 +126,7 @@ TEST_F(ResourceFileTest, SeekModesStayWithinTheFile) {
 }
 
 TEST_F(Music, MissingResourceOpensEmpty) {
-    headless::remove_resource(song_resource);
+    virtual_time::remove_resource(song_resource);
     void* handle = resource_open(MAKEINTRESOURCEA(song_resource));
     ASSERT_NE(handle, nullptr);
     unsigned char buffer[17] = {};
@@ -138,8 +138,8 @@ TEST_F(Music, MissingResourceOpensEmpty) {
 }
 
 void expect_one_box(const char* text) {
-    ASSERT_EQ(headless::message_boxes().size(), 1u);
-    const auto& box = headless::message_boxes()[0];
+    ASSERT_EQ(virtual_time::message_boxes().size(), 1u);
+    const auto& box = virtual_time::message_boxes()[0];
     EXPECT_EQ(box.text, text);
     EXPECT_EQ(box.caption, "Sound Error");
     EXPECT_EQ(box.type, UINT{MB_ICONERROR});
@@ -148,11 +148,11 @@ void expect_one_box(const char* text) {
 TEST_F(Music, NoSongBeforeStart) { EXPECT_EQ(music_order(), 0); }
 
 TEST_F(Music, NoSoundDeviceStopsTheShow) {
-    headless::set_resource(song_resource, fixture::make_xm({}));
-    headless::fail_call(platform::Call::AudioOpen, 1, 1);
+    virtual_time::set_resource(song_resource, fixture::make_xm({}));
+    virtual_time::fail_call(platform::Call::AudioOpen, 1, 1);
     EXPECT_TRUE(music_start());
     expect_one_box("no sound support detected");
-    EXPECT_FALSE(headless::audio_output_open());
+    EXPECT_FALSE(virtual_time::audio_output_open());
     EXPECT_EQ(music_order(), 0);
 }
 
@@ -173,27 +173,27 @@ TEST_F(Music, SongThatCannotLoadStopsTheShowWithTheOutputLeftOpen) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        headless::reset();
+        virtual_time::reset();
         if (c.present)
-            headless::set_resource(song_resource, c.bytes);
+            virtual_time::set_resource(song_resource, c.bytes);
         else
-            headless::remove_resource(song_resource);
+            virtual_time::remove_resource(song_resource);
         EXPECT_TRUE(music_start());
         expect_one_box("Error loading song");
         EXPECT_EQ(music_order(), 0);
-        EXPECT_TRUE(headless::audio_output_open());
+        EXPECT_TRUE(virtual_time::audio_output_open());
 
         // Nothing loaded: the stop only closes the output.
         music_stop();
-        EXPECT_FALSE(headless::audio_output_open());
-        EXPECT_EQ(headless::message_boxes().size(), 1u);
+        EXPECT_FALSE(virtual_time::audio_output_open());
+        EXPECT_EQ(virtual_time::message_boxes().size(), 1u);
     }
 }
 
 TEST_F(Music, StopWithoutStartIsHarmless) {
     music_stop();
     music_stop();
-    EXPECT_TRUE(headless::message_boxes().empty());
+    EXPECT_TRUE(virtual_time::message_boxes().empty());
     EXPECT_EQ(music_order(), 0);
 }
 
@@ -207,9 +207,9 @@ fixture::XmSong four_orders() {
 }
 
 TEST_F(Music, OrderFollowsTheSoundHeardAndWrapsAtTheEnd) {
-    headless::set_resource(song_resource, fixture::make_xm(four_orders()));
+    virtual_time::set_resource(song_resource, fixture::make_xm(four_orders()));
     ASSERT_FALSE(music_start());
-    EXPECT_TRUE(headless::message_boxes().empty());
+    EXPECT_TRUE(virtual_time::message_boxes().empty());
 
     struct Change {
         int64_t at_ms;
@@ -219,7 +219,7 @@ TEST_F(Music, OrderFollowsTheSoundHeardAndWrapsAtTheEnd) {
     int order = music_order();
     EXPECT_EQ(order, 0);
     for (int64_t t = 1; t <= 4 * order_ms + 1000; ++t) {
-        headless::set_time_ms(t);
+        virtual_time::set_time_ms(t);
         if (int now = music_order(); now != order) changes.push_back({t, order = now});
     }
     // Reported at the first block that holds sound of the new order: never
@@ -241,16 +241,16 @@ TEST_F(Music, OrderHeardLagsTheOrderMixedByTheOutputsLatency) {
     // changes only when order 1 is heard.
     for (int latency : {0, 10000, 40000}) {
         SCOPED_TRACE(testing::Message() << latency << " frames of latency");
-        headless::reset();
-        headless::set_audio_latency_frames(latency);
-        headless::set_resource(song_resource, fixture::make_xm(four_orders()));
+        virtual_time::reset();
+        virtual_time::set_audio_latency_frames(latency);
+        virtual_time::set_resource(song_resource, fixture::make_xm(four_orders()));
         ASSERT_FALSE(music_start());
         int64_t changed_ms = -1;
         for (int64_t t = 1; t <= order_ms + 1000 && changed_ms < 0; ++t) {
-            headless::set_time_ms(t);
+            virtual_time::set_time_ms(t);
             if (music_order() == 1) changed_ms = t;
         }
-        EXPECT_EQ(headless::audio_frames_played(), changed_ms * rate / 1000 + latency)
+        EXPECT_EQ(virtual_time::audio_frames_played(), changed_ms * rate / 1000 + latency)
             << "the device takes its sound ahead";
         EXPECT_LE(changed_ms, order_ms + 1);
         EXPECT_GE(changed_ms, order_ms - block_ms - 1);
@@ -265,7 +265,7 @@ TEST_F(Music, SoundtrackOrdersLastThreeHundredEightyFourTicksEach) {
     std::vector<int64_t> changes_ms;
     int order = music_order();
     for (int64_t t = 1; t <= 36 * order_seconds * 1000 + 1000; ++t) {
-        headless::set_time_ms(t);
+        virtual_time::set_time_ms(t);
         int now = music_order();
         if (now == order) continue;
         EXPECT_EQ(now, (order + 1) % 36) << t << " ms";
@@ -282,11 +282,11 @@ TEST_F(Music, SoundtrackOrdersLastThreeHundredEightyFourTicksEach) {
 }
 
 TEST_F(Music, ALeapInTimeStillPlaysEveryBlock) {
-    headless::set_resource(song_resource, fixture::make_xm(four_orders()));
+    virtual_time::set_resource(song_resource, fixture::make_xm(four_orders()));
     ASSERT_FALSE(music_start());
-    headless::set_time_ms(2 * order_ms + order_ms / 2);
+    virtual_time::set_time_ms(2 * order_ms + order_ms / 2);
     EXPECT_EQ(music_order(), 2);
-    EXPECT_EQ(headless::audio_frames_played(), (2 * order_ms + order_ms / 2) * rate / 1000);
+    EXPECT_EQ(virtual_time::audio_frames_played(), (2 * order_ms + order_ms / 2) * rate / 1000);
 }
 
 std::vector<int16_t> render_with_libxmp(const std::vector<unsigned char>& module, size_t samples) {
@@ -303,33 +303,33 @@ std::vector<int16_t> render_with_libxmp(const std::vector<unsigned char>& module
 
 TEST_F(Music, DeviceHearsExactlyWhatLibxmpRenders) {
     auto module = fixture::make_xm(four_orders());
-    headless::set_resource(song_resource, module);
-    headless::capture_audio(true);
+    virtual_time::set_resource(song_resource, module);
+    virtual_time::capture_audio(true);
     ASSERT_FALSE(music_start());
     // Uneven steps, past the first change of order.
     const int64_t steps_ms[] = {7, 13, 1, 29, 250, 3};
     for (int64_t t = 0, i = 0; t < order_ms + 500; t += steps_ms[i++ % std::size(steps_ms)]) {
-        headless::set_time_ms(t);
+        virtual_time::set_time_ms(t);
         music_order();
     }
-    std::vector<int16_t> heard = headless::captured_audio();
+    std::vector<int16_t> heard = virtual_time::captured_audio();
     ASSERT_GT(heard.size(), size_t(order_ms * rate / 1000 * 2));
     EXPECT_TRUE(std::any_of(heard.begin(), heard.end(), [](int16_t s) { return s != 0; }));
     EXPECT_TRUE(heard == render_with_libxmp(module, heard.size()));
 }
 
 TEST_F(Music, StopEndsPlaybackAndForgetsTheSong) {
-    headless::set_resource(song_resource, fixture::make_xm(four_orders()));
+    virtual_time::set_resource(song_resource, fixture::make_xm(four_orders()));
     ASSERT_FALSE(music_start());
-    headless::set_time_ms(order_ms + 100);
+    virtual_time::set_time_ms(order_ms + 100);
     EXPECT_EQ(music_order(), 1);
     music_stop();
-    EXPECT_FALSE(headless::audio_output_open());
-    int64_t played = headless::audio_frames_played();
-    headless::advance_ms(1000);
+    EXPECT_FALSE(virtual_time::audio_output_open());
+    int64_t played = virtual_time::audio_frames_played();
+    virtual_time::advance_ms(1000);
     EXPECT_EQ(music_order(), 0);
-    EXPECT_EQ(headless::audio_frames_played(), played);
-    EXPECT_TRUE(headless::message_boxes().empty());
+    EXPECT_EQ(virtual_time::audio_frames_played(), played);
+    EXPECT_TRUE(virtual_time::message_boxes().empty());
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
 
 namespace {
 
-using headless::Call;
+using virtual_time::Call;
 using test::Box;
 using test::boxes;
 using test::dx_box;
@@ -63,7 +63,7 @@ void put_frames_on_screen() {
 
 // The colour of every screen row, `mixed` for a row of more than one.
 std::vector<int> screen_rows() {
-    auto frame = headless::screen();
+    auto frame = virtual_time::screen();
     std::vector<int> rows(height);
     for (int y = 0; y < height; ++y) {
         const uint16_t* row = frame.data() + y * width;
@@ -136,11 +136,11 @@ TEST_F(Step, FramesAtTellingTimes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.elapsed_ms << " ms");
         fill_back(marker);
-        int flips = headless::flip_count();
+        int flips = virtual_time::flip_count();
         PictureDrop drop(picture.data());
         EXPECT_EQ(drop.step(c.elapsed_ms), c.complete);
         EXPECT_EQ(drop.lines, c.lines);
-        EXPECT_EQ(headless::flip_count(), flips + 1) << "every frame is shown, an empty one too";
+        EXPECT_EQ(virtual_time::flip_count(), flips + 1) << "every frame is shown, an empty one too";
         EXPECT_TRUE(back_buffer_free());
         auto rows = screen_rows();
         for (auto [screen_line, picture_line] : c.screen_shows) EXPECT_EQ(rows[screen_line], picture_line);
@@ -181,7 +181,7 @@ TEST_P(StepFailing, EndsThePicture) {
     f.arrange();
     PictureDrop drop(picture.data());
     EXPECT_EQ(drop.step(1000), f.complete);
-    EXPECT_EQ(headless::flip_count(), f.flips);
+    EXPECT_EQ(virtual_time::flip_count(), f.flips);
     EXPECT_EQ(boxes(), f.boxes);
     EXPECT_EQ(front_surface != nullptr, f.display_open);
     EXPECT_EQ(abort_flag.load(), f.abort);
@@ -193,11 +193,11 @@ TEST_P(StepFailing, EndsThePicture) {
 INSTANTIATE_TEST_SUITE_P(
     EveryRow, StepFailing,
     ::testing::Values(
-        StepFailure{"lock_refused", [] { headless::fail_call(Call::Lock, 1, DDERR_SURFACEBUSY); }, true, 0,
+        StepFailure{"lock_refused", [] { virtual_time::fail_call(Call::Lock, 1, DDERR_SURFACEBUSY); }, true, 0,
                     {{"DX-Error", dx_box("fade lock", DDERR_SURFACEBUSY)}}, false, false},
-        StepFailure{"lock_without_address", [] { headless::lock_without_pointer(1); }, true, 0, {}, true, false},
+        StepFailure{"lock_without_address", [] { virtual_time::lock_without_pointer(1); }, true, 0, {}, true, false},
         StepFailure{"display_released", [] { ReleaseDirectDraw(); }, true, 0, {}, false, true},
-        StepFailure{"surfaces_lost_are_restored", [] { headless::lose_surfaces(); }, false, 1, {}, true, false}));
+        StepFailure{"surfaces_lost_are_restored", [] { virtual_time::lose_surfaces(); }, false, 1, {}, true, false}));
 
 // The picture the drop-in loads: every line names its own line number.
 std::vector<unsigned char> line_numbered_picture() {
@@ -209,18 +209,18 @@ class DropIn : public test::Fresh {
 protected:
     void SetUp() override {
         test::Fresh::SetUp();
-        headless::set_resource(147, line_numbered_picture());
+        virtual_time::set_resource(147, line_numbered_picture());
         fixture::XmSong song;
         song.orders.assign(8, 0);
         song.patterns = 1;
         song.rows = 40;
         song.speed = 1;
         song.bpm = 100;  // 40 ticks of 25 ms
-        headless::set_resource(158, fixture::make_xm(song));
+        virtual_time::set_resource(158, fixture::make_xm(song));
         ASSERT_EQ(InitDirectDraw(test::open_window()), 0);
         make_roll_table();
         put_frames_on_screen();
-        headless::set_time_ms(0);
+        virtual_time::set_time_ms(0);
         ASSERT_FALSE(music_start());
     }
     void TearDown() override {
@@ -239,8 +239,8 @@ TEST_F(DropIn, UnrollsThenWaitsForTheFifthOrder) {
     EXPECT_FALSE(drop_in_scene());
     EXPECT_TRUE(boxes().empty());
     EXPECT_GT(music_order(), 3);
-    EXPECT_NEAR(headless::now_ms(), 4000, 30);
-    EXPECT_LT(headless::flip_count(), 200) << "about 180 frames of unrolling, none while waiting";
+    EXPECT_NEAR(virtual_time::now_ms(), 4000, 30);
+    EXPECT_LT(virtual_time::flip_count(), 200) << "about 180 frames of unrolling, none while waiting";
     expect_whole_picture();
 }
 
@@ -252,9 +252,9 @@ struct Interruption {
 
 void script(const Interruption& i) {
     if (i.close)
-        headless::script_close(i.at_ms);
+        virtual_time::script_close(i.at_ms);
     else
-        headless::script_key(i.at_ms, VK_ESCAPE);
+        virtual_time::script_key(i.at_ms, VK_ESCAPE);
 }
 
 struct DropInInterruption {
@@ -271,7 +271,7 @@ TEST_P(DropInInterrupted, StopsTheShow) {
     const Interruption& i = d.input;
     script(i);
     EXPECT_TRUE(drop_in_scene());
-    EXPECT_NEAR(headless::now_ms(), i.at_ms, 20);
+    EXPECT_NEAR(virtual_time::now_ms(), i.at_ms, 20);
     EXPECT_LE(music_order(), 3);
     EXPECT_EQ(abort_flag.load(), i.close);
     if (d.whole_picture) {
@@ -307,8 +307,8 @@ TEST_P(DropInFailing, ReportsAndStopsOrWaits) {
     f.arrange();
     EXPECT_EQ(drop_in_scene(), f.result);
     EXPECT_EQ(boxes(), f.boxes);
-    EXPECT_NEAR(headless::now_ms(), f.end_ms, 30);
-    EXPECT_EQ(headless::flip_count(), 1) << "only the test's own frame";
+    EXPECT_NEAR(virtual_time::now_ms(), f.end_ms, 30);
+    EXPECT_EQ(virtual_time::flip_count(), 1) << "only the test's own frame";
     EXPECT_EQ(abort_flag.load(), f.abort);
 }
 
@@ -317,17 +317,17 @@ std::vector<unsigned char> small_picture() { return test::Targa{2, 2, [](int, in
 INSTANTIATE_TEST_SUITE_P(
     EveryRow, DropInFailing,
     ::testing::Values(
-        SceneFailure{"picture_missing", [] { headless::remove_resource(147); }, true,
+        SceneFailure{"picture_missing", [] { virtual_time::remove_resource(147); }, true,
                      {{"error", "Bild 147 im RESOURCE nicht gefunden! Error=1814"},
                       {"DX-Error", dx_box("initgfx", 99999)}}, 0, false},
-        SceneFailure{"picture_of_another_size", [] { headless::set_resource(147, small_picture()); }, true,
+        SceneFailure{"picture_of_another_size", [] { virtual_time::set_resource(147, small_picture()); }, true,
                      {{"DX-Error", dx_box("initgfx", 99999)}}, 0, false},
         SceneFailure{"no_ram", [] { refused_bytes = width * height * 2; }, true,
                      {{"Fehler", "no RAM for picture\n-> in Funktion drop_in_scene()"}}, 0, false},
         // The picture counts as complete and the scene waits for the song.
-        SceneFailure{"lock_refused", [] { headless::fail_call(Call::Lock, 1, DDERR_SURFACELOST); }, false,
+        SceneFailure{"lock_refused", [] { virtual_time::fail_call(Call::Lock, 1, DDERR_SURFACELOST); }, false,
                      {{"DX-Error", dx_box("fade lock", DDERR_SURFACELOST)}}, 4000, false},
-        SceneFailure{"lock_without_address", [] { headless::lock_without_pointer(1); }, false, {}, 4000, false},
+        SceneFailure{"lock_without_address", [] { virtual_time::lock_without_pointer(1); }, false, {}, 4000, false},
         SceneFailure{"display_released", [] { ReleaseDirectDraw(); }, true, {}, 0, true}));
 
 // The closing pictures: each line names its picture (1 to 3) and its line.
@@ -338,11 +338,11 @@ protected:
     void SetUp() override {
         test::Fresh::SetUp();
         for (int k = 1; k <= 3; ++k)
-            headless::set_resource(132 + k, test::Targa{320, 240, [k](int, int y) { return end_fixture(k, y); }}.bytes());
+            virtual_time::set_resource(132 + k, test::Targa{320, 240, [k](int, int y) { return end_fixture(k, y); }}.bytes());
         ASSERT_EQ(InitDirectDraw(test::open_window()), 0);
         make_roll_table();
         put_frames_on_screen();
-        headless::set_time_ms(0);
+        virtual_time::set_time_ms(0);
     }
     // Which picture a fixture row shows: 1 to 3, 0 for the frame before the
     // ending, -1 for anything else.
@@ -376,7 +376,7 @@ TEST_F(Ending, ThreePicturesEachHeldThenTheLastTo14500) {
     ending_scene();
     EXPECT_TRUE(boxes().empty());
     EXPECT_FALSE(abort_flag);
-    EXPECT_NEAR(headless::now_ms(), 7250 + 7250 + 14500, 5);
+    EXPECT_NEAR(virtual_time::now_ms(), 7250 + 7250 + 14500, 5);
     expect_whole(3);
 }
 
@@ -384,18 +384,18 @@ TEST_F(Ending, EachPictureUnrollsOverTheFrameOnScreen) {
     int64_t start = 0;
     for (int k = 1; k <= 3; ++k) {
         SCOPED_TRACE(testing::Message() << "picture " << k);
-        headless::script_key(start + 1500, VK_ESCAPE);
+        virtual_time::script_key(start + 1500, VK_ESCAPE);
         EXPECT_TRUE(show_end_picture(132 + k));
         auto rows = fixture_rows();
         EXPECT_EQ(picture_on(rows[0]), k);
         EXPECT_EQ(picture_on(rows[300]), k - 1) << "below the roll, the frame that was on screen";
         EXPECT_EQ(picture_on(rows[479]), 0);
         escape_flag = false;
-        start = headless::now_ms();
+        start = virtual_time::now_ms();
         EXPECT_FALSE(show_end_picture(132 + k));
-        EXPECT_NEAR(headless::now_ms() - start, 7250, 5);
+        EXPECT_NEAR(virtual_time::now_ms() - start, 7250, 5);
         expect_whole(k);
-        start = headless::now_ms();
+        start = virtual_time::now_ms();
     }
     EXPECT_TRUE(boxes().empty());
 }
@@ -413,7 +413,7 @@ TEST_P(EndingInterrupted, EndsAtOnceExceptForEscapeInTheFinalWait) {
     const EndingInterruption& i = GetParam();
     script(i.input);
     ending_scene();
-    EXPECT_NEAR(headless::now_ms(), i.end_ms, 20);
+    EXPECT_NEAR(virtual_time::now_ms(), i.end_ms, 20);
     EXPECT_EQ(abort_flag.load(), i.input.close);
     EXPECT_TRUE(boxes().empty());
 }
@@ -448,7 +448,7 @@ TEST_P(EndingFailing, StopsWithItsReport) {
     f.arrange();
     ending_scene();
     EXPECT_EQ(boxes(), f.boxes);
-    EXPECT_NEAR(headless::now_ms(), f.end_ms, 5);
+    EXPECT_NEAR(virtual_time::now_ms(), f.end_ms, 5);
     EXPECT_EQ(abort_flag.load(), f.abort);
     EXPECT_EQ(front_surface != nullptr, f.display_open);
 }
@@ -456,20 +456,20 @@ TEST_P(EndingFailing, StopsWithItsReport) {
 INSTANTIATE_TEST_SUITE_P(
     EveryRow, EndingFailing,
     ::testing::Values(
-        EndingFailure{"second_picture_missing", [] { headless::remove_resource(134); },
+        EndingFailure{"second_picture_missing", [] { virtual_time::remove_resource(134); },
                       {{"error", "Bild 134 im RESOURCE nicht gefunden! Error=1814"},
                        {"DX-Error", dx_box("initgfx", 99999)}}, 7250, false, false},
-        EndingFailure{"last_picture_of_another_size", [] { headless::set_resource(135, small_picture()); },
+        EndingFailure{"last_picture_of_another_size", [] { virtual_time::set_resource(135, small_picture()); },
                       {{"DX-Error", dx_box("initgfx", 99999)}}, 14500, false, false},
         // The first picture counts as complete and is held; the second finds
         // the display released.
-        EndingFailure{"lock_refused", [] { headless::fail_call(Call::Lock, 1, DDERR_SURFACELOST); },
+        EndingFailure{"lock_refused", [] { virtual_time::fail_call(Call::Lock, 1, DDERR_SURFACELOST); },
                       {{"DX-Error", dx_box("fade lock", DDERR_SURFACELOST)}}, 7250, true, false},
         // No box: the back buffer was unlocked again for the next frames.
-        EndingFailure{"lock_without_address", [] { headless::lock_without_pointer(1); }, {}, 29000, false, true},
-        EndingFailure{"copy_of_the_screen_refused", [] { headless::fail_call(Call::BltFast, 1, DDERR_SURFACELOST); },
+        EndingFailure{"lock_without_address", [] { virtual_time::lock_without_pointer(1); }, {}, 29000, false, true},
+        EndingFailure{"copy_of_the_screen_refused", [] { virtual_time::fail_call(Call::BltFast, 1, DDERR_SURFACELOST); },
                       {{"DX-Error", dx_box("BLIT fade", DDERR_SURFACELOST)}}, 0, false, false},
-        EndingFailure{"copy_refused_for_the_last", [] { headless::fail_call(Call::BltFast, 3, DDERR_GENERIC); },
+        EndingFailure{"copy_refused_for_the_last", [] { virtual_time::fail_call(Call::BltFast, 3, DDERR_GENERIC); },
                       {{"DX-Error", dx_box("BLIT fade", DDERR_GENERIC)}}, 14500, false, false},
         EndingFailure{"display_already_released", [] { ReleaseDirectDraw(); }, {}, 0, true, false},
         EndingFailure{"no_ram_for_the_picture", [] { refused_bytes = 320 * 240 * 2; },
@@ -494,7 +494,7 @@ TEST(Shots, DISABLED_RealPicturesHalfAndWhole) {
     drop.step(2994);
     EXPECT_TRUE(test::save_screen(to + "/drop_in_147_whole.png"));
     for (int id : {133, 134, 135}) {
-        headless::script_key(headless::now_ms() + 1500, VK_ESCAPE);
+        virtual_time::script_key(virtual_time::now_ms() + 1500, VK_ESCAPE);
         show_end_picture(id);
         EXPECT_TRUE(test::save_screen(to + "/ending_" + std::to_string(id) + "_half.png"));
         escape_flag = false;

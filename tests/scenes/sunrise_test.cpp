@@ -4,12 +4,12 @@
 
 #include "display/pictures.h"
 #include "scenes/sunrise.h"
-#include "shell/stopwatch.h"
+#include "base/stopwatch.h"
 #include "support.h"
 
 namespace {
 
-using headless::Call;
+using virtual_time::Call;
 using test::Box;
 using test::boxes;
 using test::dx_box;
@@ -40,14 +40,14 @@ std::vector<uint16_t> rows(const std::vector<uint16_t>& frame, int top, int bott
 // The scene's clock `t` milliseconds after its reset.
 void bars_time(int32_t t) {
     scene_clock.reset();
-    headless::advance_ms(t);
+    virtual_time::advance_ms(t);
 }
 
 class Sunrise : public test::Fresh {
 protected:
     void SetUp() override {
         test::Fresh::SetUp();
-        headless::set_pixel_format_565(format_565());
+        virtual_time::set_pixel_format_565(format_565());
         ASSERT_EQ(InitDirectDraw(test::open_window()), 0);
     }
     void TearDown() override {
@@ -83,7 +83,7 @@ TEST_F(Sunrise, SetUpFillsSunAndCollectsTheLetteringInRowOrder) {
 
 TEST_F(Sunrise, OnlyLowBitsAboveTwoMakeParticles) {
     // Only the low five bits count, whatever the rest of the pixel holds.
-    headless::set_resource(138, test::Targa{184, 47, [](int x, int y) -> uint16_t {
+    virtual_time::set_resource(138, test::Targa{184, 47, [](int x, int y) -> uint16_t {
                                                 if (y == 0 && x == 0) return 0x0002;
                                                 if (y == 0 && x == 1) return 0x7FE2;
                                                 if (y == 0 && x == 2) return 0x0003;
@@ -106,7 +106,7 @@ TEST_F(Sunrise, OnlyLowBitsAboveTwoMakeParticles) {
 }
 
 TEST_F(Sunrise, SunComesToSystemMemoryWhenTheVideocardHasNoRoom) {
-    headless::fail_call(Call::CreateSurface, 1, DDERR_OUTOFVIDEOMEMORY);
+    virtual_time::fail_call(Call::CreateSurface, 1, DDERR_OUTOFVIDEOMEMORY);
     ASSERT_FALSE(init_sunrise());
     EXPECT_TRUE(boxes().empty());
     DDSURFACEDESC desc{};
@@ -141,31 +141,31 @@ std::vector<unsigned char> small_picture() { return test::Targa{2, 2, [](int, in
 INSTANTIATE_TEST_SUITE_P(
     EveryRow, SunriseSetUpFailure,
     ::testing::Values(
-        SetUpFailure{"sunrise_missing", [] { headless::remove_resource(137); },
+        SetUpFailure{"sunrise_missing", [] { virtual_time::remove_resource(137); },
                      {{"error", "Bild 137 im RESOURCE nicht gefunden! Error=1814"},
                       {"DX-Error", dx_box("initgfx", 99999)}}},
-        SetUpFailure{"lettering_missing", [] { headless::remove_resource(138); },
+        SetUpFailure{"lettering_missing", [] { virtual_time::remove_resource(138); },
                      {{"error", "Bild 138 im RESOURCE nicht gefunden! Error=1814"},
                       {"DX-Error", dx_box("initgfx", 99999)}}},
-        SetUpFailure{"lettering_of_wrong_size", [] { headless::set_resource(138, small_picture()); },
+        SetUpFailure{"lettering_of_wrong_size", [] { virtual_time::set_resource(138, small_picture()); },
                      {{"DX-Error", dx_box("initgfx", 99999)}}},
-        SetUpFailure{"sun_in_neither_memory", [] { headless::fail_call(Call::CreateSurface, 1, DDERR_OUTOFMEMORY, 2); },
+        SetUpFailure{"sun_in_neither_memory", [] { virtual_time::fail_call(Call::CreateSurface, 1, DDERR_OUTOFMEMORY, 2); },
                      {{"DX-Error", dx_box("CreateSurface for sun on systemmemory", DDERR_OUTOFMEMORY)},
                       {"Fehler", "no RAM\n-> in Funktion init_sunrise()"}}},
-        SetUpFailure{"sun_lock", [] { headless::fail_call(Call::Lock, 1, DDERR_SURFACEBUSY); },
+        SetUpFailure{"sun_lock", [] { virtual_time::fail_call(Call::Lock, 1, DDERR_SURFACEBUSY); },
                      {{"DX-Error", dx_box("sunrise look for writeing", DDERR_SURFACEBUSY)}}},
-        SetUpFailure{"sun_lock_without_address", [] { headless::lock_without_pointer(1); },
+        SetUpFailure{"sun_lock_without_address", [] { virtual_time::lock_without_pointer(1); },
                      {{"Fehler", "surfacep ist NULL\n-> in Funktion init_sunrise()"}}}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(Sunrise, FreeReleasesSunOnlyWhileTheDisplayIsOpen) {
     free_sunrise();  // nothing set up yet
-    EXPECT_EQ(headless::live_surfaces(), 2);
+    EXPECT_EQ(virtual_time::live_surfaces(), 2);
 
     ASSERT_FALSE(init_sunrise());
-    EXPECT_EQ(headless::live_surfaces(), 3);
+    EXPECT_EQ(virtual_time::live_surfaces(), 3);
     free_sunrise();
-    EXPECT_EQ(headless::live_surfaces(), 2);
+    EXPECT_EQ(virtual_time::live_surfaces(), 2);
     EXPECT_FALSE(sun);
     EXPECT_FALSE(bar_band);
     free_sunrise();
@@ -236,7 +236,7 @@ TEST_F(Bars, RunningSumsGiveTheBandOfPlainAdditions) {
 
 TEST_F(Sunrise, RunningSumsGiveTheBandOfPlainAdditionsWithEveryPixelLit) {
     // Every column of every row covered by many bars at once, all intensities.
-    headless::set_resource(138, test::Targa{184, 47, [](int x, int y) {
+    virtual_time::set_resource(138, test::Targa{184, 47, [](int x, int y) {
                                                 return static_cast<uint16_t>(3 + (x * 7 + y * 3) % 29);
                                             }}.bytes());
     ASSERT_FALSE(init_sunrise());
@@ -249,12 +249,12 @@ TEST_F(Bars, FramesGoOnUntilTheTimePasses8000) {
         int32_t t;
         BarsFrame result;
     };
-    int flips = headless::flip_count();
+    int flips = virtual_time::flip_count();
     for (Case c : {Case{0, BarsFrame::drawn}, Case{7999, BarsFrame::drawn}, Case{8000, BarsFrame::drawn},
                    Case{8001, BarsFrame::finished}, Case{60000, BarsFrame::finished}}) {
         bars_time(c.t);
         EXPECT_EQ(bars_frame(), c.result) << "t=" << c.t;
-        EXPECT_EQ(headless::flip_count(), ++flips) << "the last frame is shown too, t=" << c.t;
+        EXPECT_EQ(virtual_time::flip_count(), ++flips) << "the last frame is shown too, t=" << c.t;
     }
 }
 
@@ -283,7 +283,7 @@ TEST_P(SharpFrame, ShowsTheLetteringsLevelsAsGreysInTheBandAlone) {
 
     // The lettering is grey, so on screen it shows as itself in the
     // display's format.
-    auto screen = headless::screen();
+    auto screen = virtual_time::screen();
     std::vector<uint16_t> shown(band_size, 0);
     for (int y = 0; y < 47; ++y)
         for (int x = 0; x < 184; ++x) {
@@ -322,14 +322,14 @@ TEST_F(Bars, SceneRunsItsCourseOverTheStillPicture) {
     EXPECT_FALSE(sunrise_scene());
     EXPECT_TRUE(boxes().empty());
     EXPECT_FALSE(abort_flag);
-    EXPECT_GT(headless::now_ms(), 3000 + 8000) << "three seconds of pause, then just over eight of bars";
+    EXPECT_GT(virtual_time::now_ms(), 3000 + 8000) << "three seconds of pause, then just over eight of bars";
 
     // The picture on both buffers of the chain, black around it, the
     // lettering sharp in the band.
     auto sunrise = picture(137, sun_width, sun_height);
     widen_555(sunrise.data(), sun_width * sun_height);
     std::vector<uint16_t> black(50 * 640, 0);
-    auto screen = headless::screen();
+    auto screen = virtual_time::screen();
     auto back = test::surface_pixels(back_surface, 640, 480);
     for (const auto* frame : {&screen, &back}) {
         EXPECT_EQ(first_difference(rows(*frame, 0, 333), sunrise), -1);
@@ -357,19 +357,19 @@ class SceneInterrupted : public Bars, public ::testing::WithParamInterface<Inter
 TEST_P(SceneInterrupted, EndsTheShow) {
     const Interruption& i = GetParam();
     if (i.escape)
-        headless::script_key(i.at_ms, VK_ESCAPE);
+        virtual_time::script_key(i.at_ms, VK_ESCAPE);
     else
-        headless::script_close(i.at_ms);
+        virtual_time::script_close(i.at_ms);
     EXPECT_TRUE(sunrise_scene());
     EXPECT_TRUE(abort_flag);
     EXPECT_EQ(escape_flag.load(), i.escape);
-    EXPECT_EQ(headless::window().destroyed, !i.escape);
+    EXPECT_EQ(virtual_time::window().destroyed, !i.escape);
     EXPECT_TRUE(boxes().empty());
     if (i.during_bars) {
-        EXPECT_GT(headless::flip_count(), 5);
-        EXPECT_LE(headless::now_ms(), i.at_ms + 34) << "within two frames";
+        EXPECT_GT(virtual_time::flip_count(), 5);
+        EXPECT_LE(virtual_time::now_ms(), i.at_ms + 34) << "within two frames";
     } else {
-        EXPECT_EQ(headless::flip_count(), 4 + 1) << "four still frames, then one bar frame";
+        EXPECT_EQ(virtual_time::flip_count(), 4 + 1) << "four still frames, then one bar frame";
     }
 }
 
@@ -397,9 +397,9 @@ TEST_P(SceneFailure, EndsTheSceneAtOnce) {
     GetParam().arrange();
     EXPECT_TRUE(sunrise_scene());
     EXPECT_EQ(boxes(), GetParam().expected);
-    EXPECT_EQ(headless::flip_count(), GetParam().flips);
+    EXPECT_EQ(virtual_time::flip_count(), GetParam().flips);
     EXPECT_FALSE(front_surface);
-    EXPECT_LT(headless::now_ms(), 3000 + 8000);
+    EXPECT_LT(virtual_time::now_ms(), 3000 + 8000);
 }
 
 // Locks of the back buffer: one in each still frame (1..4), then one in
@@ -407,17 +407,17 @@ TEST_P(SceneFailure, EndsTheSceneAtOnce) {
 INSTANTIATE_TEST_SUITE_P(
     EveryStep, SceneFailure,
     ::testing::Values(
-        FrameFailure{"still_lock", [] { headless::fail_call(Call::Lock, 1, DDERR_SURFACELOST); },
+        FrameFailure{"still_lock", [] { virtual_time::fail_call(Call::Lock, 1, DDERR_SURFACELOST); },
                      {{"DX-Error", dx_box("sun lock", DDERR_SURFACELOST)}}, 0},
-        FrameFailure{"still_lock_without_address", [] { headless::lock_without_pointer(3); },
+        FrameFailure{"still_lock_without_address", [] { virtual_time::lock_without_pointer(3); },
                      {{"Fehler", "surfacep ist NULL\n-> in Funktion sunrise_still()"}}, 2},
-        FrameFailure{"blit", [] { headless::fail_call(Call::BltFast, 1, DDERR_GENERIC); },
+        FrameFailure{"blit", [] { virtual_time::fail_call(Call::BltFast, 1, DDERR_GENERIC); },
                      {{"DX-Error", dx_box("BLIT sunrise", DDERR_GENERIC)}}, 0},
-        FrameFailure{"first_bar_lock", [] { headless::fail_call(Call::Lock, 5, DDERR_SURFACEBUSY); },
+        FrameFailure{"first_bar_lock", [] { virtual_time::fail_call(Call::Lock, 5, DDERR_SURFACEBUSY); },
                      {{"DX-Error", dx_box("balken lock", DDERR_SURFACEBUSY)}}, 4},
-        FrameFailure{"later_bar_lock", [] { headless::fail_call(Call::Lock, 50, DDERR_SURFACELOST); },
+        FrameFailure{"later_bar_lock", [] { virtual_time::fail_call(Call::Lock, 50, DDERR_SURFACELOST); },
                      {{"DX-Error", dx_box("balken lock", DDERR_SURFACELOST)}}, 49},
-        FrameFailure{"bar_lock_without_address", [] { headless::lock_without_pointer(5); },
+        FrameFailure{"bar_lock_without_address", [] { virtual_time::lock_without_pointer(5); },
                      {{"Fehler", "surfacep ist NULL\n-> in Funktion bars_frame()"}}, 4}),
     [](const auto& info) { return std::string(info.param.what); });
 
@@ -426,7 +426,7 @@ TEST_F(Bars, SceneWithTheDisplayGoneDrawsNothingAndStopsTheShow) {
     EXPECT_TRUE(sunrise_scene());
     EXPECT_TRUE(abort_flag);
     EXPECT_TRUE(boxes().empty());
-    EXPECT_EQ(headless::flip_count(), 0);
+    EXPECT_EQ(virtual_time::flip_count(), 0);
 }
 
 }  // namespace

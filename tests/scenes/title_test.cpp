@@ -16,7 +16,7 @@
 
 namespace {
 
-using headless::Call;
+using virtual_time::Call;
 using test::Box;
 using test::boxes;
 using test::dx_box;
@@ -310,7 +310,7 @@ protected:
 };
 
 void start_short_song() {
-    headless::set_resource(158, fixture::short_song(100));
+    virtual_time::set_resource(158, fixture::short_song(100));
     ASSERT_FALSE(music_start());
 }
 
@@ -324,11 +324,11 @@ TEST_F(TitlePhase, SparksAfterTwelveSecondsColoursOncePastOrderFive) {
     EXPECT_EQ(scene->step_backlog, 12001);
 
     start_short_song();
-    headless::advance_ms(550);
+    virtual_time::advance_ms(550);
     ASSERT_EQ(music_order(), 5);
     time_title_frame(*scene, 0);
     EXPECT_EQ(scene->title_phase, spark_phase);
-    headless::advance_ms(100);
+    virtual_time::advance_ms(100);
     ASSERT_EQ(music_order(), 6);
     time_title_frame(*scene, 0);
     EXPECT_EQ(scene->title_phase, colour_phase);
@@ -375,13 +375,13 @@ bool logo_opaque(int x, int y) { return x >= 128 && (x + y) % 3 == 0; }
 uint16_t logo_colour(int x) { return static_cast<uint16_t>(0x0100 + x); }
 
 void use_fixture_logo() {
-    headless::set_resource(148, test::Targa{256, 80, [](int x, int y) {
+    virtual_time::set_resource(148, test::Targa{256, 80, [](int x, int y) {
                                                 return logo_opaque(x, y) ? logo_colour(x) : uint16_t{0x7C1F};
                                             }}.bytes());
 }
 
 TEST_F(Title, FrameIsTheTunnelFourTimesUnderTheKeyedLogo) {
-    headless::set_pixel_format_565(false);  // the fixture logo's colours stay as they are
+    virtual_time::set_pixel_format_565(false);  // the fixture logo's colours stay as they are
     use_fixture_logo();
     open_display();
     ASSERT_FALSE(set_up_title());
@@ -390,8 +390,8 @@ TEST_F(Title, FrameIsTheTunnelFourTimesUnderTheKeyedLogo) {
     for (int a = 0; a < 128; ++a)
         for (int d = 0; d < 128; ++d) scene->fire_layer[a][d] = static_cast<uint8_t>(a * 3 + d * 5);
     ASSERT_FALSE(draw_title_frame(*scene));
-    EXPECT_EQ(headless::flip_count(), 1);
-    auto screen = headless::screen();
+    EXPECT_EQ(virtual_time::flip_count(), 1);
+    auto screen = virtual_time::screen();
     int wrong = 0;
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x) {
@@ -408,7 +408,7 @@ TEST_F(Title, FrameIsTheTunnelFourTimesUnderTheKeyedLogo) {
 TEST_F(Title, ColoursArePackedFromTheThreeLayersInBothFormats) {
     for (bool is565 : {true, false}) {
         test::reset_program();
-        headless::set_pixel_format_565(is565);
+        virtual_time::set_pixel_format_565(is565);
         open_display();
         ASSERT_FALSE(set_up_title());
         auto scene = new_scene();
@@ -420,7 +420,7 @@ TEST_F(Title, ColoursArePackedFromTheThreeLayersInBothFormats) {
                 scene->blue_layer[a][d] = static_cast<uint8_t>(255 - a - d);
             }
         ASSERT_FALSE(draw_title_frame(*scene));
-        auto screen = headless::screen();
+        auto screen = virtual_time::screen();
         int wrong = 0;
         for (int ty = 0; ty < 120; ++ty)
             for (int tx = 0; tx < 160; ++tx) {
@@ -437,11 +437,11 @@ TEST_F(Title, LostBuffersAreRestoredBeforeDrawing) {
     open_display();
     ASSERT_FALSE(set_up_title());
     auto scene = new_scene();
-    headless::lose_surfaces();
+    virtual_time::lose_surfaces();
     dreh->Restore();
     logo->Restore();
     EXPECT_FALSE(draw_title_frame(*scene));
-    EXPECT_EQ(headless::flip_count(), 1);
+    EXPECT_EQ(virtual_time::flip_count(), 1);
     EXPECT_TRUE(boxes().empty());
 }
 
@@ -466,7 +466,7 @@ TEST_P(TitleFailure, EndsTheTitleWithItsReport) {
     EXPECT_EQ(boxes(), GetParam().expected);
     EXPECT_EQ(bool(front_surface), GetParam().display_stays);
     EXPECT_EQ(bool(abort_flag), GetParam().aborts);
-    EXPECT_EQ(headless::flip_count(), 0);
+    EXPECT_EQ(virtual_time::flip_count(), 0);
 }
 
 std::vector<unsigned char> small_picture() { return test::Targa{2, 2, [](int, int) { return uint16_t(0); }}.bytes(); }
@@ -476,34 +476,34 @@ std::vector<unsigned char> small_picture() { return test::Targa{2, 2, [](int, in
 INSTANTIATE_TEST_SUITE_P(
     EveryStep, TitleFailure,
     ::testing::Values(
-        Failure{"dreh", [] { headless::fail_call(Call::CreateSurface, 1, DDERR_OUTOFMEMORY, 2); },
+        Failure{"dreh", [] { virtual_time::fail_call(Call::CreateSurface, 1, DDERR_OUTOFMEMORY, 2); },
                 {{"DX-Error", dx_box("CreateSurface for frakscr on systemmemory", DDERR_OUTOFMEMORY)},
                  {"Fehler", "no RAM for dreh\n-> in Funktion do_title()"}}},
-        Failure{"logo_missing", [] { headless::remove_resource(148); },
+        Failure{"logo_missing", [] { virtual_time::remove_resource(148); },
                 {{"error", "Bild 148 im RESOURCE nicht gefunden! Error=1814"},
                  {"DX-Error", dx_box("initgfx", picture_not_found)}}},
-        Failure{"logo_of_wrong_size", [] { headless::set_resource(148, small_picture()); },
+        Failure{"logo_of_wrong_size", [] { virtual_time::set_resource(148, small_picture()); },
                 {{"DX-Error", dx_box("initgfx", picture_not_found)}}},
-        Failure{"logo", [] { headless::fail_call(Call::CreateSurface, 2, DDERR_OUTOFMEMORY, 2); },
+        Failure{"logo", [] { virtual_time::fail_call(Call::CreateSurface, 2, DDERR_OUTOFMEMORY, 2); },
                 {{"DX-Error", dx_box("CreateSurface for bigmap on systemmemory", DDERR_OUTOFMEMORY)},
                  {"Fehler", "no RAM for himem\n-> in Funktion dotitle()"}}},
-        Failure{"logo_lock", [] { headless::fail_call(Call::Lock, 1, DDERR_SURFACEBUSY); },
+        Failure{"logo_lock", [] { virtual_time::fail_call(Call::Lock, 1, DDERR_SURFACEBUSY); },
                 {{"DX-Error", dx_box("logo-lock for writeing", DDERR_SURFACEBUSY)}}},
-        Failure{"logo_lock_without_address", [] { headless::lock_without_pointer(1); },
+        Failure{"logo_lock_without_address", [] { virtual_time::lock_without_pointer(1); },
                 {{"Fehler", "surfacep ist NULL\n-> in Funktion makemap()"}}},
-        Failure{"dreh_lock", [] { headless::fail_call(Call::Lock, 2, DDERR_SURFACELOST); },
+        Failure{"dreh_lock", [] { virtual_time::fail_call(Call::Lock, 2, DDERR_SURFACELOST); },
                 {{"DX-Error", dx_box("dreh lock", DDERR_SURFACELOST)}}},
-        Failure{"dreh_lock_without_address", [] { headless::lock_without_pointer(2); }, {}, true},
-        Failure{"stretch", [] { headless::fail_call(Call::Blt, 1, DDERR_GENERIC); },
+        Failure{"dreh_lock_without_address", [] { virtual_time::lock_without_pointer(2); }, {}, true},
+        Failure{"stretch", [] { virtual_time::fail_call(Call::Blt, 1, DDERR_GENERIC); },
                 {{"DX-Error", dx_box("BLIT dreh", DDERR_GENERIC)}}, false, true},
-        Failure{"logo_blit", [] { headless::fail_call(Call::BltFast, 1, DDERR_GENERIC); },
+        Failure{"logo_blit", [] { virtual_time::fail_call(Call::BltFast, 1, DDERR_GENERIC); },
                 {{"DX-Error", dx_box("BLIT logo", DDERR_GENERIC)}}, false, true}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(Title, FirstAttemptsMayFailSilently) {
     open_display();
-    headless::fail_call(Call::CreateSurface, 1, DDERR_OUTOFVIDEOMEMORY);  // dreh
-    headless::fail_call(Call::CreateSurface, 3, DDERR_OUTOFVIDEOMEMORY);  // logo
+    virtual_time::fail_call(Call::CreateSurface, 1, DDERR_OUTOFVIDEOMEMORY);  // dreh
+    virtual_time::fail_call(Call::CreateSurface, 3, DDERR_OUTOFVIDEOMEMORY);  // logo
     ASSERT_FALSE(set_up_title());
     EXPECT_TRUE(boxes().empty());
     DDSURFACEDESC desc{};
@@ -518,7 +518,7 @@ TEST_F(Title, FirstAttemptsMayFailSilently) {
 // --- How it ends ------------------------------------------------------------------
 
 bool only_colour_outside_the_logo(uint16_t colour) {
-    auto screen = headless::screen();
+    auto screen = virtual_time::screen();
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x)
             if ((x < 384 || y < 400) && screen[y * 640 + x] != colour) return false;
@@ -527,26 +527,26 @@ bool only_colour_outside_the_logo(uint16_t colour) {
 
 TEST_F(Title, EscapeStillShowsTheFrameThenEndsTheShow) {
     open_display();
-    headless::script_key(0, VK_ESCAPE);
+    virtual_time::script_key(0, VK_ESCAPE);
     EXPECT_TRUE(do_title());
     EXPECT_TRUE(abort_flag);
-    EXPECT_EQ(headless::flip_count(), 1);
+    EXPECT_EQ(virtual_time::flip_count(), 1);
     EXPECT_TRUE(only_colour_outside_the_logo(pack_rgb(8, 0, 0))) << "cold fire before its first step";
     EXPECT_TRUE(boxes().empty());
 }
 
 TEST_F(Title, ClosedWindowStillShowsTheFrameThenEndsTheShow) {
     open_display();
-    headless::script_close(500);
+    virtual_time::script_close(500);
     EXPECT_TRUE(do_title());
     EXPECT_TRUE(abort_flag);
-    EXPECT_EQ(headless::flip_count(), 31) << "frames up to the one of 500 ms";
+    EXPECT_EQ(virtual_time::flip_count(), 31) << "frames up to the one of 500 ms";
     EXPECT_FALSE(only_colour_outside_the_logo(pack_rgb(8, 0, 0))) << "the fire burns by then";
 }
 
 TEST_F(Title, DisplayReleasedMeanwhileEndsTheShow) {
     open_display();
-    headless::script_key(200, 'R');
+    virtual_time::script_key(200, 'R');
     EXPECT_TRUE(do_title());
     EXPECT_TRUE(abort_flag);
     EXPECT_TRUE(boxes().empty());
@@ -554,14 +554,14 @@ TEST_F(Title, DisplayReleasedMeanwhileEndsTheShow) {
 
 // A pass checks the end, then flips once and waits for the next refresh of
 // 60 Hz; the first check comes at once.
-int64_t check_of_pass(int pass) { return (int64_t{pass} * headless::counts_per_second + 59) / 60; }
+int64_t check_of_pass(int pass) { return (int64_t{pass} * virtual_time::counts_per_second + 59) / 60; }
 
 // The order heard `counts` after the song began, asked of a fresh start.
 int order_at(int64_t counts) {
     music_stop();
-    headless::set_time_ms(0);
+    virtual_time::set_time_ms(0);
     start_short_song();
-    headless::advance_counts(counts);
+    virtual_time::advance_counts(counts);
     return music_order();
 }
 
@@ -571,7 +571,7 @@ TEST_F(Title, EndsAtTheFirstCheckPastOrderNineOncePrecomputed) {
     start_short_song();
     EXPECT_FALSE(do_title());
     EXPECT_FALSE(abort_flag);
-    int frames = headless::flip_count();
+    int frames = virtual_time::flip_count();
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
     ASSERT_EQ(now.QuadPart, check_of_pass(frames));
@@ -582,12 +582,12 @@ TEST_F(Title, EndsAtTheFirstCheckPastOrderNineOncePrecomputed) {
 TEST_F(Title, PastOrderNineWaitsForThePrecomputation) {
     open_display();
     start_short_song();
-    headless::script_key(1500, 'P');
+    virtual_time::script_key(1500, 'P');
     EXPECT_FALSE(do_title());
     EXPECT_FALSE(abort_flag);
-    EXPECT_GE(headless::now_ms(), 1500);
-    EXPECT_LE(headless::now_ms(), 1534) << "two passes: the one that saw the key, the check after";
-    EXPECT_GT(order_at(1200 * headless::counts_per_second / 1000), 9) << "the song passed order 9 long before";
+    EXPECT_GE(virtual_time::now_ms(), 1500);
+    EXPECT_LE(virtual_time::now_ms(), 1534) << "two passes: the one that saw the key, the check after";
+    EXPECT_GT(order_at(1200 * virtual_time::counts_per_second / 1000), 9) << "the song passed order 9 long before";
 }
 
 // Pictures to look at; run with --gtest_also_run_disabled_tests. They go to

@@ -1,5 +1,5 @@
 // The window procedure, the message pump and the shell's run from start-up
-// to shutdown, on the headless platform.
+// to shutdown, on the virtual-time backend.
 #include "display/pictures.h"
 #include "music/xm_fixture.h"
 #include "support.h"
@@ -61,7 +61,7 @@ TEST_F(Shell, ClosingTheWindowStopsTheShowAndPostsQuit) {
     PostMessageA(main_window, WM_CLOSE, 0, 0);
     EXPECT_TRUE(poll_messages());  // WM_CLOSE → DefWindowProcA → WM_DESTROY
     EXPECT_TRUE(abort_flag);
-    EXPECT_TRUE(headless::window().destroyed);
+    EXPECT_TRUE(virtual_time::window().destroyed);
     EXPECT_TRUE(poll_messages()) << "WM_QUIT is taken";
     EXPECT_FALSE(poll_messages());
 }
@@ -109,7 +109,7 @@ TEST_F(Shell, GuardedStepsOnlyEverStopTheShow) {
     EXPECT_TRUE(abort_flag);
 }
 
-// A whole run of the program on the headless platform, with a short song
+// A whole run of the program on the virtual-time backend, with a short song
 // so that the scenes paced on its orders come quickly.
 class Run : public test::Fresh {
 protected:
@@ -121,14 +121,14 @@ protected:
     void precalc_finished_already() { precalc_state = PrecalcState{-1, 0}; }
     // The drop-in waits for order 4, the title for order 10, the zoomer ends
     // after order 31.
-    void short_song(int order_ms) { headless::set_resource(158, fixture::short_song(order_ms)); }
+    void short_song(int order_ms) { virtual_time::set_resource(158, fixture::short_song(order_ms)); }
     void expect_shut_down() {
         EXPECT_TRUE(precalc_done);
         EXPECT_FALSE(front_surface);
-        EXPECT_EQ(headless::live_surfaces(), 0);
+        EXPECT_EQ(virtual_time::live_surfaces(), 0);
         EXPECT_FALSE(cursor_managed);
-        EXPECT_TRUE(headless::window().cursor_visible);
-        EXPECT_FALSE(headless::audio_output_open());
+        EXPECT_TRUE(virtual_time::window().cursor_visible);
+        EXPECT_FALSE(virtual_time::audio_output_open());
         WNDCLASSA again{};
         again.lpfnWndProc = window_procedure;
         again.lpszClassName = "morvane v1.00";
@@ -139,7 +139,7 @@ protected:
         std::vector<uint16_t> picture(320 * 240);
         if (load_tga_resource(135, picture.data(), 320, 240)) return false;
         widen_555(picture.data(), 320 * 240);
-        auto screen = headless::screen();
+        auto screen = virtual_time::screen();
         for (int y = 0; y < 478; ++y)
             for (int x = 0; x < 640; ++x)
                 if (screen[y * 640 + x] != picture[y / 2 * 320 + x / 2]) return false;
@@ -151,22 +151,22 @@ TEST_F(Run, PlaysEveryScene) {
     precalc_finished_already();
     short_song(400);  // the zoomer comes after order 31 has passed: one frame, then the ending
     EXPECT_EQ(run(), 0);
-    auto window = headless::window();
+    auto window = virtual_time::window();
     EXPECT_EQ(window.title, "morvane v1.00");
     EXPECT_TRUE(window.visible);
     EXPECT_FALSE(abort_flag);
     EXPECT_TRUE(boxes().empty());
     EXPECT_TRUE(last_picture_on_screen()) << "the ending ran to its last picture";
     // Sunrise (about 11 s), the drop-in's unrolling (3 s), the ending (3 × 7.25 s).
-    EXPECT_GT(headless::now_ms(), 11000 + 3000 + 21750);
+    EXPECT_GT(virtual_time::now_ms(), 11000 + 3000 + 21750);
     expect_shut_down();
 }
 
 TEST_F(Run, KeysPressedBeforeTheZoomerAreNotLost) {
     precalc_finished_already();
     short_song(400);
-    headless::script_key(0, VK_UP);
-    headless::script_key(0, VK_LEFT);
+    virtual_time::script_key(0, VK_UP);
+    virtual_time::script_key(0, VK_LEFT);
     EXPECT_EQ(run(), 0);
     // The zoomer ran only a few 2 ms steps, whose drifts add 0.00025 each.
     EXPECT_NEAR(depth_speed, 0.1, 0.02);
@@ -176,11 +176,11 @@ TEST_F(Run, KeysPressedBeforeTheZoomerAreNotLost) {
 TEST_F(Run, EscapeInTheZoomerStillShowsTheEnding) {
     precalc_finished_already();
     short_song(2000);  // the title ends at 20 s, the zoomer at 64 s
-    headless::script_key(30000, VK_ESCAPE);
+    virtual_time::script_key(30000, VK_ESCAPE);
     EXPECT_EQ(run(), 0);
     EXPECT_FALSE(abort_flag);
     EXPECT_TRUE(last_picture_on_screen()) << "the Escape that ended the zoomer did not cut the ending short";
-    EXPECT_LT(headless::now_ms(), 64000);
+    EXPECT_LT(virtual_time::now_ms(), 64000);
 }
 
 // Keys pressed faster than the title takes them are still queued when it
@@ -188,11 +188,11 @@ TEST_F(Run, EscapeInTheZoomerStillShowsTheEnding) {
 TEST_F(Run, EscapeStillQueuedWhenTheTitleEndsEndsTheShow) {
     precalc_finished_already();
     short_song(2000);  // the title ends at 20 s
-    for (int i = 0; i < 300; ++i) headless::script_key(19500, VK_UP);
-    headless::script_key(19500, VK_ESCAPE);
+    for (int i = 0; i < 300; ++i) virtual_time::script_key(19500, VK_UP);
+    virtual_time::script_key(19500, VK_ESCAPE);
     EXPECT_EQ(run(), 0);
     EXPECT_TRUE(abort_flag);
-    EXPECT_LT(headless::now_ms(), 21000) << "no zoomer, no ending";
+    EXPECT_LT(virtual_time::now_ms(), 21000) << "no zoomer, no ending";
     EXPECT_NEAR(depth_speed, 30.0, 1e-9) << "every key before it was taken";
 }
 
@@ -203,13 +203,13 @@ TEST_F(Run, EscapeOrCloseInTheTitleEndsTheShow) {
         precalc_finished_already();
         short_song(2000);
         if (close)
-            headless::script_close(16000);
+            virtual_time::script_close(16000);
         else
-            headless::script_key(16000, VK_ESCAPE);
+            virtual_time::script_key(16000, VK_ESCAPE);
         EXPECT_EQ(run(), 0);
         EXPECT_TRUE(abort_flag);
-        EXPECT_LT(headless::now_ms(), 17000) << "no zoomer, no ending";
-        EXPECT_EQ(headless::window().destroyed, close);
+        EXPECT_LT(virtual_time::now_ms(), 17000) << "no zoomer, no ending";
+        EXPECT_EQ(virtual_time::window().destroyed, close);
         expect_shut_down();
         restart_precalc();
     }
@@ -217,7 +217,7 @@ TEST_F(Run, EscapeOrCloseInTheTitleEndsTheShow) {
 
 TEST_F(Run, FailedDisplaySkipsTheShowButShutsDown) {
     precalc_finished_already();
-    headless::fail_call(headless::Call::SetDisplayMode, 1, DDERR_INVALIDMODE);
+    virtual_time::fail_call(virtual_time::Call::SetDisplayMode, 1, DDERR_INVALIDMODE);
     EXPECT_EQ(run(), 1) << "a failure";
     EXPECT_TRUE(abort_flag);
     ASSERT_EQ(boxes().size(), 2u);
@@ -230,7 +230,7 @@ TEST_F(Run, NoWindowMeansExitStatusOne) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            headless::fail_call(headless::Call::CreateWindow, 1, 1);
+            virtual_time::fail_call(virtual_time::Call::CreateWindow, 1, 1);
             run();
         },
         ::testing::ExitedWithCode(1), "");

@@ -6,7 +6,7 @@
 //
 // A place is a call site of the program, told apart by the calls on the
 // stack above the failable call in a clean run; the same run gives every
-// use of each place, counted the way headless::fail_call counts.
+// use of each place, counted the way virtual_time::fail_call counts.
 #include <execinfo.h>
 
 #include <array>
@@ -168,9 +168,9 @@ void trace(Call call, int nth) {
     int depth = backtrace(frames, static_cast<int>(std::size(frames)));
     Site site{};
     for (int i = 2; i < depth; ++i) site[i - 2] = frames[i];  // above the hook and the backend
-    auto scenes = headless::debug_texts();
+    auto scenes = virtual_time::debug_texts();
     std::string scene = scenes.empty() ? "start" : scenes.back().text.substr(0, scenes.back().text.size() - 1);
-    traced.push_back({call, nth, site, headless::now_ms(), scene});
+    traced.push_back({call, nth, site, virtual_time::now_ms(), scene});
 }
 
 struct Place {
@@ -190,9 +190,9 @@ const Reference& reference() {
     if (!r.places.empty()) return r;
     show::fresh_program(show::Song::paced, false);
     traced.clear();
-    headless::on_failable_call(trace);
+    virtual_time::on_failable_call(trace);
     r.outcome = show::run_program();
-    headless::on_failable_call(nullptr);
+    virtual_time::on_failable_call(nullptr);
     EXPECT_EQ(r.outcome.status, 0) << show::timeline(r.outcome);
     std::map<std::pair<Call, Site>, size_t> index;
     for (const auto& t : traced) {
@@ -241,10 +241,10 @@ Outcome attempt(const Trial& r, const Reference& ref) {
     show::Watching watching;
     watching.limit_ms = ref.outcome.end_ms + 60'000;
     switch (r.fault) {
-        case Fault::fail: headless::fail_call(r.call, r.nth, failure_code(r.call)); break;
-        case Fault::fail_both_attempts: headless::fail_call(r.call, r.nth, failure_code(r.call), 2); break;
-        case Fault::no_address: headless::lock_without_pointer(r.nth); break;
-        case Fault::lose_surfaces: watching.moments.push_back({r.at_ms, headless::lose_surfaces}); break;
+        case Fault::fail: virtual_time::fail_call(r.call, r.nth, failure_code(r.call)); break;
+        case Fault::fail_both_attempts: virtual_time::fail_call(r.call, r.nth, failure_code(r.call), 2); break;
+        case Fault::no_address: virtual_time::lock_without_pointer(r.nth); break;
+        case Fault::lose_surfaces: watching.moments.push_back({r.at_ms, virtual_time::lose_surfaces}); break;
     }
     return show::run_program(std::move(watching));
 }

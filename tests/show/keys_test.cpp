@@ -47,11 +47,11 @@ const Reference& reference(bool precalc = false) {
     Reference& r = precalc ? with_precalc : without;
     if (r.first_bar_ms >= 0) return r;
     show::fresh_program(show::Song::paced, precalc);
-    if (precalc) headless::script_close(sampled_run_ms);
+    if (precalc) virtual_time::script_close(sampled_run_ms);
     show::Watching watching;
     // Four still frames, then the bars.
     watching.every_move = [&r](int64_t ms) {
-        if (r.first_bar_ms < 0 && headless::flip_count() >= 5) r.first_bar_ms = ms;
+        if (r.first_bar_ms < 0 && virtual_time::flip_count() >= 5) r.first_bar_ms = ms;
         if (r.precalc_done_ms < 0 && precalc_done) r.precalc_done_ms = ms;
     };
     r.outcome = show::run_program(std::move(watching));
@@ -65,9 +65,9 @@ const Reference& reference(bool precalc = false) {
 Outcome press(const Key& key, int64_t at_ms, bool precalc = false) {
     show::fresh_program(show::Song::paced, precalc);
     if (key.close)
-        headless::script_close(at_ms);
+        virtual_time::script_close(at_ms);
     else
-        headless::script_key(at_ms, VK_ESCAPE);
+        virtual_time::script_key(at_ms, VK_ESCAPE);
     show::Watching watching;
     watching.limit_ms = reference(precalc).outcome.end_ms + 60'000;
     return show::run_program(std::move(watching));

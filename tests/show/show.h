@@ -1,4 +1,4 @@
-// The whole program run from its first frame to its exit on the headless
+// The whole program run from its first frame to its exit on the virtual-time
 // platform, in virtual time, as a viewer meets it: WinMain with the program's
 // resources, a song, scripted keys, failures and lost surfaces, and what is
 // left at the end.
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "music/xm_fixture.h"
-#include "platform/calendar.h"
+#include "standin/calendar.h"
 #include "scenes/title.h"
 #include "support.h"
 #include "zoomer/precalc.h"
@@ -24,7 +24,7 @@ namespace show {
 // The calendar's second at start-up, which seeds the program's generator:
 // every run of a test is the same run.
 constexpr int64_t seed_seconds = 1'000'000'000;
-constexpr int64_t counts_per_ms = headless::counts_per_second / 1000;
+constexpr int64_t counts_per_ms = virtual_time::counts_per_second / 1000;
 
 enum class Song {
     soundtrack,  // the program's own module: the show as it is
@@ -79,10 +79,10 @@ struct Moment {
 struct Outcome {
     int status = -1;
     int64_t end_ms = 0;  // the virtual clock when WinMain returned
-    std::vector<headless::DebugText> scenes;
+    std::vector<virtual_time::DebugText> scenes;
     std::vector<test::Box> boxes;
-    headless::LiveObjects live{};
-    headless::LiveObjects peak{};  // the most of each kind at any moment of the run
+    virtual_time::LiveObjects live{};
+    virtual_time::LiveObjects peak{};  // the most of each kind at any moment of the run
     bool sound_open = true;
     bool aborted = false;
     bool window_closed = false;
@@ -96,7 +96,7 @@ struct Outcome {
     }
 };
 
-inline std::ostream& operator<<(std::ostream& out, const headless::LiveObjects& l) {
+inline std::ostream& operator<<(std::ostream& out, const virtual_time::LiveObjects& l) {
     return out << "windows " << l.windows << ", threads " << l.threads << ", DirectDraw objects " << l.ddraw_objects
                << ", surfaces " << l.surfaces << ", songs " << l.songs << ", sound devices " << l.sound_devices;
 }
@@ -117,7 +117,7 @@ struct Watching {
 // What the clock passes: moments are acted on once the clock reaches them,
 // and a run still going at its limit is ended as its window's close would
 // end it. One that ignores that close as well is hung: the process ends.
-class Watch : public headless::Observer {
+class Watch : public virtual_time::Observer {
 public:
     explicit Watch(Watching watching)
         : moments_(std::move(watching.moments)), every_move_(std::move(watching.every_move)),
@@ -125,12 +125,12 @@ public:
 
     void clock_moved(int64_t from, int64_t to) override {
         if (every_move_) every_move_(to / counts_per_ms);
-        headless::LiveObjects now = headless::live_objects();
-        for (auto field : {&headless::LiveObjects::windows, &headless::LiveObjects::threads,
-                           &headless::LiveObjects::ddraw_objects, &headless::LiveObjects::surfaces,
-                           &headless::LiveObjects::songs, &headless::LiveObjects::sound_devices})
+        virtual_time::LiveObjects now = virtual_time::live_objects();
+        for (auto field : {&virtual_time::LiveObjects::windows, &virtual_time::LiveObjects::threads,
+                           &virtual_time::LiveObjects::ddraw_objects, &virtual_time::LiveObjects::surfaces,
+                           &virtual_time::LiveObjects::songs, &virtual_time::LiveObjects::sound_devices})
             peak_.*field = std::max(peak_.*field, now.*field);
-        if (first_box_ms_ < 0 && !headless::message_boxes().empty()) first_box_ms_ = to / counts_per_ms;
+        if (first_box_ms_ < 0 && !virtual_time::message_boxes().empty()) first_box_ms_ = to / counts_per_ms;
         for (auto& m : moments_)
             if (m.act && m.at_ms * counts_per_ms > from && m.at_ms * counts_per_ms <= to) std::exchange(m.act, nullptr)();
         if (to <= limit_) return;
@@ -138,7 +138,7 @@ public:
             overran_ = true;
             if (HWND window = platform::current_window()) platform::post_message(window, WM_CLOSE, 0, 0);
         }
-        if (to > limit_ + 60 * headless::counts_per_second) {
+        if (to > limit_ + 60 * virtual_time::counts_per_second) {
             std::fprintf(stderr, "the show is still running a minute after its window was closed\n");
             std::abort();
         }
@@ -146,7 +146,7 @@ public:
     void sound(const int16_t*, int, int64_t) override {}
     bool overran() const { return overran_; }
     int64_t first_box_ms() const { return first_box_ms_; }
-    const headless::LiveObjects& peak() const { return peak_; }
+    const virtual_time::LiveObjects& peak() const { return peak_; }
 
 private:
     std::vector<Moment> moments_;
@@ -154,7 +154,7 @@ private:
     int64_t limit_;
     bool overran_ = false;
     int64_t first_box_ms_ = -1;
-    headless::LiveObjects peak_{};
+    virtual_time::LiveObjects peak_{};
 };
 
 // Everything as a fresh process has it, the song and the precomputation
@@ -165,36 +165,36 @@ inline void fresh_program(Song song, bool precalc) {
     test::reset_program();
     restart_precalc();
     if (!precalc) precalc_state = PrecalcState{-1, 0};
-    if (song == Song::paced) headless::set_resource(158, paced_song());
+    if (song == Song::paced) virtual_time::set_resource(158, paced_song());
     platform::seed_calendar(seed_seconds);
-    headless::run_background_in_step(true);
+    virtual_time::run_background_in_step(true);
 }
 
 // A thread counts until its procedure has returned, which comes a little
 // after the flag that the shell waits for; real time, not virtual.
-inline headless::LiveObjects live_objects_once_threads_end() {
+inline virtual_time::LiveObjects live_objects_once_threads_end() {
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (headless::live_objects().threads > 0 && std::chrono::steady_clock::now() < until)
+    while (virtual_time::live_objects().threads > 0 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return headless::live_objects();
+    return virtual_time::live_objects();
 }
 
 // Runs the program from WinMain to its return, after fresh_program and
 // whatever the test scripted.
 inline Outcome run_program(Watching watching = {}) {
     Watch watch(std::move(watching));
-    headless::observe(&watch);
+    virtual_time::observe(&watch);
     Outcome o;
     o.status = WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOW);
-    headless::observe(nullptr);
-    o.end_ms = headless::now_ms();
-    o.scenes = headless::debug_texts();
+    virtual_time::observe(nullptr);
+    o.end_ms = virtual_time::now_ms();
+    o.scenes = virtual_time::debug_texts();
     o.boxes = test::boxes();
     o.live = live_objects_once_threads_end();
-    headless::run_background_in_step(false);
-    o.sound_open = headless::audio_output_open();
+    virtual_time::run_background_in_step(false);
+    o.sound_open = virtual_time::audio_output_open();
     o.aborted = abort_flag;
-    o.window_closed = headless::window().destroyed;
+    o.window_closed = virtual_time::window().destroyed;
     o.overran = watch.overran();
     o.peak = watch.peak();
     o.first_box_ms = watch.first_box_ms() < 0 && !o.boxes.empty() ? o.end_ms : watch.first_box_ms();
@@ -206,12 +206,12 @@ inline Outcome run_program(Watching watching = {}) {
 // display's two and the zoomer's four, with the sunrise's one or, once that
 // is released, the title's two. More at any moment would be a leak within
 // the run.
-constexpr headless::LiveObjects most_held{1, 1, 1, 2 + 4 + 2, 1, 1};
+constexpr virtual_time::LiveObjects most_held{1, 1, 1, 2 + 4 + 2, 1, 1};
 
 // Nothing is left but the window, which goes with the process unless it was
 // closed; the sound has stopped.
 inline void expect_all_released(const Outcome& o) {
-    headless::LiveObjects none{o.window_closed ? 0 : 1, 0, 0, 0, 0, 0};
+    virtual_time::LiveObjects none{o.window_closed ? 0 : 1, 0, 0, 0, 0, 0};
     EXPECT_EQ(o.live, none);
     EXPECT_LE(o.peak.windows, most_held.windows);
     EXPECT_LE(o.peak.threads, most_held.threads);
@@ -224,7 +224,7 @@ inline void expect_all_released(const Outcome& o) {
 }
 
 // The scene that began last at or before `ms`.
-inline std::string scene_at(const std::vector<headless::DebugText>& scenes, int64_t ms) {
+inline std::string scene_at(const std::vector<virtual_time::DebugText>& scenes, int64_t ms) {
     std::string scene = "start\n";
     for (const auto& s : scenes)
         if (s.at_ms <= ms) scene = s.text;
@@ -232,7 +232,7 @@ inline std::string scene_at(const std::vector<headless::DebugText>& scenes, int6
     return scene;
 }
 
-inline int64_t start_of(const std::vector<headless::DebugText>& scenes, const std::string& scene) {
+inline int64_t start_of(const std::vector<virtual_time::DebugText>& scenes, const std::string& scene) {
     for (const auto& s : scenes)
         if (s.text == scene + "\n") return s.at_ms;
     return -1;

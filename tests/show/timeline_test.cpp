@@ -106,7 +106,7 @@ TEST_F(Timeline, EverySceneBeginsWhenTheSongSaysAndTheFramesAreTheSameEveryRun) 
     std::vector<std::vector<uint16_t>> seen(std::size(frames));
     show::Watching watching;
     for (size_t i = 0; i < std::size(frames); ++i)
-        watching.moments.push_back({frames[i].at_ms, [&seen, i] { seen[i] = headless::screen(); }});
+        watching.moments.push_back({frames[i].at_ms, [&seen, i] { seen[i] = virtual_time::screen(); }});
     int64_t precalc_done_ms = -1;
     watching.every_move = [&](int64_t ms) {
         if (precalc_done_ms < 0 && precalc_done) precalc_done_ms = ms;
@@ -117,7 +117,7 @@ TEST_F(Timeline, EverySceneBeginsWhenTheSongSaysAndTheFramesAreTheSameEveryRun) 
     const char* order[] = {"set-up", "sunrise", "drop-in", "title", "fractal wait", "zoomer", "ending", "shutdown"};
     ASSERT_EQ(o.scenes.size(), std::size(order)) << show::timeline(o);
     for (size_t i = 0; i < std::size(order); ++i) EXPECT_EQ(o.scenes[i].text, std::string(order[i]) + "\n");
-    double song_start_ms = headless::audio_start_position() * 1000.0 / sound_rate;
+    double song_start_ms = virtual_time::audio_start_position() * 1000.0 / sound_rate;
     auto song_ms = [&](const char* scene) { return show::start_of(o.scenes, scene) - song_start_ms; };
     std::printf("%-14s %10s %10s   (song seconds)\n", "scene", "begins", "ends");
     for (size_t i = 1; i + 1 < std::size(order); ++i)

@@ -75,9 +75,15 @@ int main(int argc, char** argv) {
     std::copy(bytes.begin(), bytes.begin() + heard.size() * 2, reinterpret_cast<char*>(heard.data()));
 
     xmp_context xmp = xmp_create_context();
-    if (xmp_load_module(xmp, module) != 0 || xmp_start_player(xmp, rate, 0) != 0) return 2;
+    if (xmp_load_module(xmp, module) != 0 || xmp_start_player(xmp, rate, 0) != 0) {
+        xmp_free_context(xmp);
+        return 2;
+    }
     std::vector<int16_t> song(heard.size());
     xmp_play_buffer(xmp, song.data(), static_cast<int>(song.size() * 2), 0);
+    xmp_end_player(xmp);
+    xmp_release_module(xmp);
+    xmp_free_context(xmp);
 
     // The device writes silence until the song starts, for as long as the
     // program takes to get there (longer on a busy machine): the song's first

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/png.h"
-#include "record/decoded.h"
+#include "offline/png.h"
+#include "offline/decoded.h"
 
 namespace {
 

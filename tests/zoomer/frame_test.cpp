@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "display/errors.h"
-#include "platform/stretch.h"
+#include "standin/stretch.h"
 #include "support.h"
 #include "zoomer/frame.h"
 #include "zoomer/precalc.h"
@@ -12,7 +12,7 @@
 
 namespace {
 
-using headless::Call;
+using virtual_time::Call;
 using test::Box;
 using test::boxes;
 
@@ -95,10 +95,10 @@ TEST_F(Frame, PalettesCycleThroughTheFirst126AndReadOnIntoTheNext) {
 TEST_F(Frame, StretchedUnderTheOverlayAndCounter) {
     magnification = 1;
     ASSERT_FALSE(zoomer_frame());
-    EXPECT_EQ(headless::flip_count(), 1);
-    EXPECT_EQ(headless::screen_pixel(320, 240), fractal(150, 120)) << "the middle of the screen";
-    EXPECT_EQ(headless::screen_pixel(321, 241), fractal(150, 120));
-    auto screen = headless::screen();
+    EXPECT_EQ(virtual_time::flip_count(), 1);
+    EXPECT_EQ(virtual_time::screen_pixel(320, 240), fractal(150, 120)) << "the middle of the screen";
+    EXPECT_EQ(virtual_time::screen_pixel(321, 241), fractal(150, 120));
+    auto screen = virtual_time::screen();
     EXPECT_NE(screen[2 * 640 + 2], fractal(0, 1)) << "the overlay frame covers the corner";
 }
 
@@ -124,7 +124,7 @@ protected:
         lock_surface(frakscr, "", locked);
         for (int r = 0; r < frame_height; ++r) s.fractal.insert(s.fractal.end(), locked.row(r), locked.row(r) + locked.pitch);
         frakscr->Unlock(nullptr);
-        s.screen = headless::screen();
+        s.screen = virtual_time::screen();
         return s;
     }
 };
@@ -149,7 +149,7 @@ TEST_F(FrameVersions, AllDrawThePlainFrame) {
     };
     for (bool is565 : {false, true}) {
         test::reset_program();
-        headless::set_pixel_format_565(is565);
+        virtual_time::set_pixel_format_565(is565);
         ASSERT_EQ(InitDirectDraw(test::open_window()), 0);
         ASSERT_FALSE(visual_load());
         for (View v : views) {
@@ -179,15 +179,15 @@ TEST_F(FrameVersions, AllDrawThePlainFrame) {
 
 int glyph_at(int x) {
     // The fixture digits paint glyph g in the colour 0x100 + g.
-    return headless::screen_pixel(x + 3, 468 + 3) - 0x100;
+    return virtual_time::screen_pixel(x + 3, 468 + 3) - 0x100;
 }
 
 class Counter : public test::Fresh {
 protected:
     void SetUp() override {
         test::Fresh::SetUp();
-        headless::set_resource(145, test::Targa{88, 8, [](int x, int) { return uint16_t(0x100 + x / 8); }}.bytes());
-        headless::set_pixel_format_565(false);  // the fixture's colours stay as they are
+        virtual_time::set_resource(145, test::Targa{88, 8, [](int x, int) { return uint16_t(0x100 + x / 8); }}.bytes());
+        virtual_time::set_pixel_format_565(false);  // the fixture's colours stay as they are
         ASSERT_EQ(InitDirectDraw(test::open_window()), 0);
         ASSERT_FALSE(visual_load());
     }
@@ -205,7 +205,7 @@ TEST_F(Counter, RightAlignedToX570InTheDigitsOrder) {
     EXPECT_EQ(glyph_at(418), 9) << "0 is the tenth glyph";
     EXPECT_EQ(glyph_at(554), 0) << "1 is the first";
     EXPECT_EQ(glyph_at(562), 10) << "the x ends at 569";
-    EXPECT_EQ(headless::screen_pixel(413, 471), 0) << "nothing left of the text";
+    EXPECT_EQ(virtual_time::screen_pixel(413, 471), 0) << "nothing left of the text";
 }
 
 TEST_F(Counter, TextsOfTellingValues) {
@@ -225,12 +225,12 @@ TEST_F(Frame, DisplayGoneEndsTheZoomerAndTheShow) {
 }
 
 TEST_F(Frame, LostBuffersAreRestoredFirst) {
-    headless::lose_surfaces();
+    virtual_time::lose_surfaces();
     frakscr->Restore();
     himem->Restore();
     anzeige->Restore();
     EXPECT_FALSE(zoomer_frame());
-    EXPECT_EQ(headless::flip_count(), 1);
+    EXPECT_EQ(virtual_time::flip_count(), 1);
 }
 
 struct FrameFailure {
@@ -244,10 +244,10 @@ void PrintTo(const FrameFailure& f, std::ostream* out) { *out << f.what; }
 class FrameFailures : public Frame, public ::testing::WithParamInterface<FrameFailure> {};
 
 TEST_P(FrameFailures, EndTheFrameWithoutFlipOrAbort) {
-    int flips = headless::flip_count();
+    int flips = virtual_time::flip_count();
     GetParam().arrange();
     EXPECT_TRUE(zoomer_frame());
-    EXPECT_EQ(headless::flip_count(), flips);
+    EXPECT_EQ(virtual_time::flip_count(), flips);
     EXPECT_FALSE(abort_flag);
     if (GetParam().label) {
         ASSERT_EQ(boxes().size(), 1u);
@@ -261,12 +261,12 @@ TEST_P(FrameFailures, EndTheFrameWithoutFlipOrAbort) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryStep, FrameFailures,
-    ::testing::Values(FrameFailure{"lock", [] { headless::fail_call(Call::Lock, 1, DDERR_SURFACEBUSY); }, "frak lock"},
-                      FrameFailure{"lock_without_address", [] { headless::lock_without_pointer(1); }, nullptr},
-                      FrameFailure{"stretch", [] { headless::fail_call(Call::Blt, 1, DDERR_GENERIC); }, "BLIT frak"},
-                      FrameFailure{"overlay", [] { headless::fail_call(Call::BltFast, 1, DDERR_GENERIC); }, "BLIT himem"},
-                      FrameFailure{"lost_overlay", [] { headless::lose_surfaces(), frakscr->Restore(); }, "BLIT himem"},
-                      FrameFailure{"counter", [] { headless::fail_call(Call::BltFast, 5, DDERR_GENERIC); }, "BLIT anzeige"}),
+    ::testing::Values(FrameFailure{"lock", [] { virtual_time::fail_call(Call::Lock, 1, DDERR_SURFACEBUSY); }, "frak lock"},
+                      FrameFailure{"lock_without_address", [] { virtual_time::lock_without_pointer(1); }, nullptr},
+                      FrameFailure{"stretch", [] { virtual_time::fail_call(Call::Blt, 1, DDERR_GENERIC); }, "BLIT frak"},
+                      FrameFailure{"overlay", [] { virtual_time::fail_call(Call::BltFast, 1, DDERR_GENERIC); }, "BLIT himem"},
+                      FrameFailure{"lost_overlay", [] { virtual_time::lose_surfaces(), frakscr->Restore(); }, "BLIT himem"},
+                      FrameFailure{"counter", [] { virtual_time::fail_call(Call::BltFast, 5, DDERR_GENERIC); }, "BLIT anzeige"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace

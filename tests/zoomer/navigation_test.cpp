@@ -98,15 +98,15 @@ protected:
         test::Fresh::TearDown();
     }
     void start_short_song() {
-        headless::set_resource(158, fixture::short_song(100));
+        virtual_time::set_resource(158, fixture::short_song(100));
         ASSERT_FALSE(music_start());
     }
     // The order heard `counts` after the song started, asked of a fresh start.
     int order_after(int64_t counts) {
         music_stop();
-        headless::set_time_ms(0);
+        virtual_time::set_time_ms(0);
         start_short_song();
-        headless::advance_counts(counts);
+        virtual_time::advance_counts(counts);
         return music_order();
     }
 };
@@ -115,14 +115,14 @@ protected:
 // 60 Hz refresh), one look into the message queue (1 ms on the virtual clock).
 int64_t steps_of_pass(int pass) {
     if (pass == 1) return 0;
-    int64_t refresh = ((pass - 1) * headless::counts_per_second + 59) / 60;
-    return refresh + headless::counts_per_second / 1000;
+    int64_t refresh = ((pass - 1) * virtual_time::counts_per_second + 59) / 60;
+    return refresh + virtual_time::counts_per_second / 1000;
 }
 
 TEST_F(ZoomerLoop, EndsAfterOrder31WithOneMoreFrame) {
     start_short_song();
     zoomer_loop();
-    int frames = headless::flip_count();
+    int frames = virtual_time::flip_count();
     EXPECT_FALSE(abort_flag);
     EXPECT_GT(frames, 180);
     // The last frame's pass was the first whose steps heard order 32 or later.
@@ -131,22 +131,22 @@ TEST_F(ZoomerLoop, EndsAfterOrder31WithOneMoreFrame) {
 }
 
 TEST_F(ZoomerLoop, EscapeLeavesAtTheNextPoll) {
-    headless::script_key(100, VK_ESCAPE);
+    virtual_time::script_key(100, VK_ESCAPE);
     zoomer_loop();
     EXPECT_TRUE(escape_flag);
     EXPECT_FALSE(abort_flag);
-    EXPECT_EQ(headless::flip_count(), 6) << "frames at 17, 33, 50, 67, 83, 100 ms";
+    EXPECT_EQ(virtual_time::flip_count(), 6) << "frames at 17, 33, 50, 67, 83, 100 ms";
 }
 
 TEST_F(ZoomerLoop, FailedFrameLeavesAtOnce) {
-    headless::fail_call(headless::Call::Blt, 1, DDERR_GENERIC);
+    virtual_time::fail_call(virtual_time::Call::Blt, 1, DDERR_GENERIC);
     zoomer_loop();
-    EXPECT_EQ(headless::flip_count(), 0);
+    EXPECT_EQ(virtual_time::flip_count(), 0);
     EXPECT_FALSE(abort_flag) << "the ending still runs";
 }
 
 TEST_F(ZoomerLoop, ClosedWindowEndsIt) {
-    headless::script_close(50);
+    virtual_time::script_close(50);
     zoomer_loop();
     EXPECT_TRUE(abort_flag);
 }

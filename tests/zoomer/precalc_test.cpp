@@ -136,7 +136,7 @@ TEST_F(PrecalcThread, AbortBeforeTheStartMeansNoStepAtAll) {
 
 TEST_F(PrecalcThread, AbortTakesEffectBetweenSteps) {
     restart_precalc();
-    headless::on_background_sleep([](int count) {
+    virtual_time::on_background_sleep([](int count) {
         if (count == 10) abort_flag = true;
     });
     start();

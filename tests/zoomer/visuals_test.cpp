@@ -6,7 +6,7 @@
 
 namespace {
 
-using headless::Call;
+using virtual_time::Call;
 using test::Box;
 using test::boxes;
 using test::dx_box;
@@ -22,7 +22,7 @@ protected:
 TEST_F(VisualLoad, MakesFourSurfacesWithKeysOnThePictures) {
     EXPECT_FALSE(visual_load());
     EXPECT_TRUE(boxes().empty());
-    EXPECT_EQ(headless::live_surfaces(), 6);
+    EXPECT_EQ(virtual_time::live_surfaces(), 6);
     // The overlay's transparent middle lets the back buffer through.
     LockedSurface back;
     ASSERT_FALSE(lock_surface(back_surface, "", back));
@@ -30,8 +30,8 @@ TEST_F(VisualLoad, MakesFourSurfacesWithKeysOnThePictures) {
     back_surface->Unlock(nullptr);
     ASSERT_EQ(back_surface->BltFast(0, 0, himem, nullptr, DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT), DD_OK);
     front_surface->Flip(nullptr, DDFLIP_WAIT);
-    EXPECT_EQ(headless::screen_pixel(320, 240), 0x1234);
-    EXPECT_NE(headless::screen_pixel(2, 2), 0x1234) << "the frame itself is opaque";
+    EXPECT_EQ(virtual_time::screen_pixel(320, 240), 0x1234);
+    EXPECT_NE(virtual_time::screen_pixel(2, 2), 0x1234) << "the frame itself is opaque";
     DDSURFACEDESC desc{};
     desc.dwSize = sizeof desc;
     frakscr->GetSurfaceDesc(&desc);
@@ -51,8 +51,8 @@ TEST(VisualLoadFormats, PicturesAreWidenedForTheDisplay) {
     for (bool is565 : {true, false}) {
         SCOPED_TRACE(is565 ? "5-6-5" : "1-5-5-5");
         test::reset_program();
-        headless::set_pixel_format_565(is565);
-        for (const Picture& p : pictures) headless::set_resource(p.id, test::Targa{p.width, p.height, colour}.bytes());
+        virtual_time::set_pixel_format_565(is565);
+        for (const Picture& p : pictures) virtual_time::set_resource(p.id, test::Targa{p.width, p.height, colour}.bytes());
         ASSERT_EQ(InitDirectDraw(test::open_window()), 0);
         ASSERT_FALSE(visual_load());
         for (const Picture& p : pictures) {
@@ -99,40 +99,40 @@ std::vector<unsigned char> small_picture() { return test::Targa{2, 2, [](int, in
 INSTANTIATE_TEST_SUITE_P(
     EveryRow, VisualLoadFailure,
     ::testing::Values(
-        Failure{"overlay_missing", [] { headless::remove_resource(139); },
+        Failure{"overlay_missing", [] { virtual_time::remove_resource(139); },
                 {{"error", "Bild 139 im RESOURCE nicht gefunden! Error=1814"},
                  {"DX-Error", dx_box("initgfx IDR_DATA6", 99999)}}},
-        Failure{"font_of_wrong_size", [] { headless::set_resource(131, small_picture()); },
+        Failure{"font_of_wrong_size", [] { virtual_time::set_resource(131, small_picture()); },
                 {{"DX-Error", dx_box("initgfx font.tga", 99999)}}},
-        Failure{"digits_of_wrong_size", [] { headless::set_resource(145, small_picture()); },
+        Failure{"digits_of_wrong_size", [] { virtual_time::set_resource(145, small_picture()); },
                 {{"DX-Error", dx_box("initgfx tvk_8x8_digi.tga", 99999)}}},
-        Failure{"frakscr", [] { headless::fail_call(Call::CreateSurface, 1, DDERR_OUTOFMEMORY, 2); },
+        Failure{"frakscr", [] { virtual_time::fail_call(Call::CreateSurface, 1, DDERR_OUTOFMEMORY, 2); },
                 {{"DX-Error", dx_box("CreateSurface for frakscr on systemmemory", DDERR_OUTOFMEMORY)},
                  {"Fehler", "no RAM for fragscr\n-> in Funktion visual_loadgame()"}}},
-        Failure{"himem", [] { headless::fail_call(Call::CreateSurface, 2, DDERR_OUTOFMEMORY, 2); },
+        Failure{"himem", [] { virtual_time::fail_call(Call::CreateSurface, 2, DDERR_OUTOFMEMORY, 2); },
                 {{"DX-Error", dx_box("CreateSurface for bigmap on systemmemory", DDERR_OUTOFMEMORY)},
                  {"Fehler", "no RAM for himem\n-> in Funktion visual_loadgame()"}}},
-        Failure{"anzeige", [] { headless::fail_call(Call::CreateSurface, 3, DDERR_OUTOFMEMORY, 2); },
+        Failure{"anzeige", [] { virtual_time::fail_call(Call::CreateSurface, 3, DDERR_OUTOFMEMORY, 2); },
                 {{"DX-Error", dx_box("CreateSurface for angeige on systemmemory", DDERR_OUTOFMEMORY)},
                  {"Fehler", "no RAM for anzeige\n-> in Funktion visual_load()"}}},
-        Failure{"font", [] { headless::fail_call(Call::CreateSurface, 4, DDERR_OUTOFMEMORY, 2); },
+        Failure{"font", [] { virtual_time::fail_call(Call::CreateSurface, 4, DDERR_OUTOFMEMORY, 2); },
                 {{"DX-Error", dx_box("CreateSurface for font on systemmemory", DDERR_OUTOFMEMORY)},
                  {"Fehler", "no RAM for band\n-> in Funktion visual_load()"}}},
-        Failure{"himem_lock", [] { headless::fail_call(Call::Lock, 1, DDERR_SURFACEBUSY); },
+        Failure{"himem_lock", [] { virtual_time::fail_call(Call::Lock, 1, DDERR_SURFACEBUSY); },
                 {{"DX-Error", dx_box("himem-lock for writeing", DDERR_SURFACEBUSY)}}},
-        Failure{"anzeige_lock", [] { headless::fail_call(Call::Lock, 2, DDERR_SURFACEBUSY); },
+        Failure{"anzeige_lock", [] { virtual_time::fail_call(Call::Lock, 2, DDERR_SURFACEBUSY); },
                 {{"DX-Error", dx_box("anzeige-lock for writeing", DDERR_SURFACEBUSY)}}},
-        Failure{"font_lock", [] { headless::fail_call(Call::Lock, 3, DDERR_SURFACEBUSY); },
+        Failure{"font_lock", [] { virtual_time::fail_call(Call::Lock, 3, DDERR_SURFACEBUSY); },
                 {{"DX-Error", dx_box("himem-lock for writeing", DDERR_SURFACEBUSY)}}},
-        Failure{"lock_without_address", [] { headless::lock_without_pointer(2); },
+        Failure{"lock_without_address", [] { virtual_time::lock_without_pointer(2); },
                 {{"Fehler", "surfacep ist NULL\n-> in Funktion makemap()"}}}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(VisualLoad, FirstAttemptsMayFailSilently) {
     // himem, anzeige and font each fail once and come to system memory.
-    headless::fail_call(Call::CreateSurface, 2, DDERR_OUTOFVIDEOMEMORY);
-    headless::fail_call(Call::CreateSurface, 4, DDERR_OUTOFVIDEOMEMORY);
-    headless::fail_call(Call::CreateSurface, 6, DDERR_OUTOFVIDEOMEMORY);
+    virtual_time::fail_call(Call::CreateSurface, 2, DDERR_OUTOFVIDEOMEMORY);
+    virtual_time::fail_call(Call::CreateSurface, 4, DDERR_OUTOFVIDEOMEMORY);
+    virtual_time::fail_call(Call::CreateSurface, 6, DDERR_OUTOFVIDEOMEMORY);
     EXPECT_FALSE(visual_load());
     EXPECT_TRUE(boxes().empty());
     EXPECT_TRUE(front_surface);

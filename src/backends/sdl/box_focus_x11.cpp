@@ -1,0 +1,109 @@
+#include "backends/sdl/box_focus.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <chrono>
+
+namespace platform {
+
+namespace {
+
+constexpr auto look_interval = std::chrono::milliseconds(20);
+
+// A window manager that follows the desktop conventions says so on the root
+// window; it then hands out the focus itself.
+bool window_manager_runs(Display* display) {
+    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* value = nullptr;
+    bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                    &format, &count, &after, &value) == Success &&
+                 type == XA_WINDOW && count == 1;
+    if (value) XFree(value);
+    return found;
+}
+
+// SDL names its box by the desktop's UTF-8 title only; older windows by WM_NAME.
+bool named(Display* display, Window window, const std::string& name) {
+    Atom utf8_title = XInternAtom(display, "_NET_WM_NAME", True);
+    Atom utf8 = XInternAtom(display, "UTF8_STRING", True);
+    if (utf8_title != None && utf8 != None) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* value = nullptr;
+        bool match = XGetWindowProperty(display, window, utf8_title, 0, 1024, False, utf8, &type, &format, &count,
+                                        &after, &value) == Success &&
+                     type == utf8 && format == 8 && value &&
+                     name == std::string(reinterpret_cast<char*>(value), count);
+        if (value) XFree(value);
+        if (match) return true;
+    }
+    char* title = nullptr;
+    if (!XFetchName(display, window, &title) || !title) return false;
+    bool match = name == title;
+    XFree(title);
+    return match;
+}
+
+// The shown top-level window of that name.
+Window find_box(Display* display, const std::string& caption) {
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
+    for (unsigned i = count; i-- > 0 && !found;) {  // the newest on top
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[i], &attributes) &&
+            attributes.map_state == IsViewable && named(display, children[i], caption))
+            found = children[i];
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// A window that went away between the look and the call is no failure here.
+// (The handler is the process's; while a box is up, the program's own
+// thread waits inside SDL and makes no X calls of its own.)
+int ignore_errors(Display*, XErrorEvent*) { return 0; }
+
+// The handler before the box's; boxes come one at a time.
+XErrorHandler previous_handler = nullptr;
+
+}  // namespace
+
+BoxFocus::BoxFocus(const char* caption) : caption_(caption), display_(XOpenDisplay(nullptr)) {
+    if (!display_) return;
+    if (window_manager_runs(display_)) {
+        XCloseDisplay(display_);
+        display_ = nullptr;
+        return;
+    }
+    previous_handler = XSetErrorHandler(ignore_errors);
+    watcher_ = std::thread([this] { watch(); });
+}
+
+BoxFocus::~BoxFocus() {
+    if (!display_) return;
+    done_ = true;
+    watcher_.join();
+    XSetErrorHandler(previous_handler);
+    XCloseDisplay(display_);
+}
+
+void BoxFocus::watch() {
+    while (!done_) {
+        if (Window box = find_box(display_, caption_)) {
+            XSetInputFocus(display_, box, RevertToPointerRoot, CurrentTime);
+            XSync(display_, False);
+            return;
+        }
+        std::this_thread::sleep_for(look_interval);
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,392 @@
+// The SDL2 backend of the real program: a borderless full-screen window on
+// the desktop that shows the 640×480 picture crisply scaled and letter-boxed
+// at the 60 frames a second of the program's display mode (on the desktop's
+// vertical blank where the renderer waits for it), the keyboard as
+// virtual-key messages with the keypad as Windows sends it, focus changes as
+// activations, message boxes that Return and Escape close (on standard error
+// where none can be shown), the real clock, sound through SDL's device.
+// It does not: show 1-5-5-5 (the display is always 5-6-5), pad rows, lose
+// surfaces, fail calls on demand, replace resources, or listen to
+// OutputDebugStringA. It refuses to open a window on a video driver that
+// shows nothing (SDL's off-screen and dummy drivers) unless that driver was
+// asked for.
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <iterator>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "backends/sdl/sdl_backend.h"
+#include "backends/sdl/box_focus.h"
+#include "backends/sdl/frame_pacing.h"
+#include "standin/ico.h"
+
+namespace {
+
+constexpr int64_t counts_per_second = 10'000'000;
+// The refresh of the 640×480 mode that the program asks for.
+constexpr int mode_refresh_hz = 60;
+
+SDL_Window* window = nullptr;
+SDL_Renderer* renderer = nullptr;
+SDL_Texture* texture = nullptr;
+bool texture_is565 = false;
+platform::FramePacer pacer(counts_per_second, mode_refresh_hz);
+
+constexpr Uint16 audio_buffer_frames = 1024;
+SDL_AudioDeviceID audio_device = 0;
+platform::AudioPull audio_pull = nullptr;
+void* audio_context = nullptr;
+
+void SDLCALL fill_audio(void*, Uint8* stream, int bytes) {
+    if (audio_pull)
+        audio_pull(reinterpret_cast<int16_t*>(stream), bytes / int(2 * sizeof(int16_t)), audio_context);
+    else
+        std::memset(stream, 0, bytes);
+}
+
+using Counts = std::chrono::duration<int64_t, std::ratio<1, counts_per_second>>;
+
+int64_t now_counts() {
+    using namespace std::chrono;
+    return duration_cast<Counts>(steady_clock::now().time_since_epoch()).count();
+}
+
+void sleep_until_count(int64_t at) {
+    using namespace std::chrono;
+    std::this_thread::sleep_until(steady_clock::time_point(duration_cast<steady_clock::duration>(Counts(at))));
+}
+
+// The keypad as Windows sends it: with Num Lock off its digits are the
+// cursor block's keys (so its arrows steer like the cursor keys), with Num
+// Lock on they are VK_NUMPAD0 to VK_NUMPAD9. Found by the key's place, which
+// does not change with Num Lock.
+WPARAM keypad_virtual_key(SDL_Scancode place, bool num_lock) {
+    struct KeypadKey {
+        SDL_Scancode place;
+        WPARAM num_lock_off, num_lock_on;
+    };
+    static constexpr KeypadKey keypad[] = {
+        {SDL_SCANCODE_KP_0, VK_INSERT, VK_NUMPAD0}, {SDL_SCANCODE_KP_1, VK_END, VK_NUMPAD1},
+        {SDL_SCANCODE_KP_2, VK_DOWN, VK_NUMPAD2},   {SDL_SCANCODE_KP_3, VK_NEXT, VK_NUMPAD3},
+        {SDL_SCANCODE_KP_4, VK_LEFT, VK_NUMPAD4},   {SDL_SCANCODE_KP_5, VK_CLEAR, VK_NUMPAD5},
+        {SDL_SCANCODE_KP_6, VK_RIGHT, VK_NUMPAD6},  {SDL_SCANCODE_KP_7, VK_HOME, VK_NUMPAD7},
+        {SDL_SCANCODE_KP_8, VK_UP, VK_NUMPAD8},     {SDL_SCANCODE_KP_9, VK_PRIOR, VK_NUMPAD9},
+        {SDL_SCANCODE_KP_PERIOD, VK_DELETE, VK_DECIMAL},
+        {SDL_SCANCODE_KP_DIVIDE, VK_DIVIDE, VK_DIVIDE},       {SDL_SCANCODE_KP_MULTIPLY, VK_MULTIPLY, VK_MULTIPLY},
+        {SDL_SCANCODE_KP_MINUS, VK_SUBTRACT, VK_SUBTRACT},    {SDL_SCANCODE_KP_PLUS, VK_ADD, VK_ADD},
+        {SDL_SCANCODE_KP_ENTER, VK_RETURN, VK_RETURN},
+    };
+    for (const auto& key : keypad)
+        if (key.place == place) return num_lock ? key.num_lock_on : key.num_lock_off;
+    return 0;
+}
+
+WPARAM virtual_key(const SDL_Keysym& keysym) {
+    if (WPARAM key = keypad_virtual_key(keysym.scancode, keysym.mod & KMOD_NUM)) return key;
+    SDL_Keycode key = keysym.sym;
+    if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
+    if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
+    if (key >= SDLK_F1 && key <= SDLK_F12) return VK_F1 + (key - SDLK_F1);
+    switch (key) {
+        case SDLK_ESCAPE: return VK_ESCAPE;
+        case SDLK_LEFT: return VK_LEFT;
+        case SDLK_UP: return VK_UP;
+        case SDLK_RIGHT: return VK_RIGHT;
+        case SDLK_DOWN: return VK_DOWN;
+        case SDLK_SPACE: return VK_SPACE;
+        case SDLK_RETURN: return VK_RETURN;
+        case SDLK_BACKSPACE: return VK_BACK;
+        case SDLK_TAB: return VK_TAB;
+        case SDLK_PAUSE: return VK_PAUSE;
+        case SDLK_PAGEUP: return VK_PRIOR;
+        case SDLK_PAGEDOWN: return VK_NEXT;
+        case SDLK_HOME: return VK_HOME;
+        case SDLK_END: return VK_END;
+        case SDLK_INSERT: return VK_INSERT;
+        case SDLK_DELETE: return VK_DELETE;
+        case SDLK_LSHIFT: case SDLK_RSHIFT: return VK_SHIFT;
+        case SDLK_LCTRL: case SDLK_RCTRL: return VK_CONTROL;
+        case SDLK_LALT: case SDLK_RALT: return VK_MENU;
+        default: return 0;
+    }
+}
+
+// The largest crisp picture that fits: a whole multiple where one fits,
+// else nearest-neighbour scaling; centred with black bars.
+SDL_Rect letterbox(int out_width, int out_height, int width, int height) {
+    double scale = std::min(double(out_width) / width, double(out_height) / height);
+    if (scale >= 1.0) scale = static_cast<int>(scale);
+    int w = static_cast<int>(width * scale), h = static_cast<int>(height * scale);
+    return SDL_Rect{(out_width - w) / 2, (out_height - h) / 2, w, h};
+}
+
+// Without a display SDL quietly falls back on a driver that shows nothing;
+// the show would then run unseen. Such a driver counts only when asked for.
+bool shows_on_a_display() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver) return false;
+    const char* invisible[] = {"offscreen", "dummy", "evdev"};
+    bool seen = std::none_of(std::begin(invisible), std::end(invisible),
+                             [&](const char* name) { return SDL_strcasecmp(driver, name) == 0; });
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    return seen || (asked && SDL_strcasestr(asked, driver));
+}
+
+// A box with one button that Return and Escape press, so that it closes
+// from the keyboard also where no window manager gives it the focus. Over
+// `over` if given (a window manager keeps it above that window, full-screen
+// or not), on the desktop otherwise. False when no box can be shown.
+bool show_box(const char* text, const char* caption, Uint32 kind, SDL_Window* over) {
+    SDL_MessageBoxButtonData ok{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
+                                IDOK, "OK"};
+    SDL_MessageBoxData box{kind, over, caption, text, 1, &ok, nullptr};
+    int pressed = 0;
+    platform::BoxFocus focus(caption);
+    return SDL_ShowMessageBox(&box, &pressed) == 0;
+}
+
+// The window cannot be had: a line on standard error, and a box for a
+// viewer who started the show from a desktop and sees no terminal.
+void start_failed(const char* title, const char* what) {
+    char text[512];
+    std::snprintf(text, sizeof text, "%s (%s)", what, SDL_GetError());
+    std::fprintf(stderr, "morvane: %s\n", text);
+    show_box(text, title, SDL_MESSAGEBOX_ERROR, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using platform::AudioPull;
+
+bool create_window(const char* title, int width, int height) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        start_failed(title, "no display to open a window on");
+        return false;
+    }
+    if (!shows_on_a_display()) {
+        std::fprintf(stderr, "morvane: there is no display to show on here (no X11 or Wayland session, no "
+                             "console display); to record the show to a video instead: morvane --record morvane.mp4\n");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return false;
+    }
+    // The window covers the whole desktop by itself too, so that the picture
+    // fills the screen even where no window manager makes it full-screen.
+    SDL_DisplayMode desktop;
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+        x = y = 0;
+        width = desktop.w;
+        height = desktop.h;
+    }
+    window = SDL_CreateWindow(title, x, y, width, height,
+                              SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+    if (!window) {
+        start_failed(title, "cannot open a window");
+        return false;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer) {
+        start_failed(title, "cannot draw into the window");  // the window is still hidden
+        SDL_DestroyWindow(window);
+        window = nullptr;
+        return false;
+    }
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderPresent(renderer);
+    return true;
+}
+
+void show_window(bool visible) {
+    if (!window) return;
+    if (visible) {
+        SDL_ShowWindow(window);
+        SDL_RaiseWindow(window);
+    } else {
+        SDL_HideWindow(window);
+    }
+}
+
+void destroy_window() {
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    texture = nullptr;
+    renderer = nullptr;
+    window = nullptr;
+}
+
+void set_window_icon(const unsigned char* ico, size_t size) {
+    platform::IconImage icon;
+    if (!window || !platform::decode_icon(ico, size, icon)) return;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.argb.data(), icon.width, icon.height, 32,
+                                                              icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return;
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+}
+
+void set_cursor_visible(bool visible) {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void pump_events() {
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
+    HWND target = platform::current_window();
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+            case SDL_QUIT:
+                platform::post_message(target, WM_CLOSE, 0, 0);
+                break;
+            case SDL_KEYDOWN:
+                if (WPARAM key = virtual_key(event.key.keysym)) {
+                    // Repeat count 1, the scan code, and bit 30 for an auto-repeat.
+                    LPARAM info = 1 | (LPARAM(event.key.keysym.scancode & 0xFF) << 16) |
+                                  (event.key.repeat ? LPARAM(1) << 30 : 0);
+                    platform::post_message(target, WM_KEYDOWN, key, info);
+                }
+                break;
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) platform::window_focus(true);
+                if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) platform::window_focus(false);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void wait_events() {
+    if (SDL_WasInit(SDL_INIT_EVENTS))
+        SDL_WaitEventTimeout(nullptr, 10);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+int64_t counter() { return now_counts(); }
+int64_t counter_frequency() { return counts_per_second; }
+
+void sleep(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+void run_thread(std::function<void()> body) { std::thread(std::move(body)).detach(); }
+
+bool display_565() { return true; }
+int pitch_padding_bytes() { return 0; }
+
+// The frame is made ready, then held until its slot on the show's 60 Hz
+// timeline; a renderer that waits for the vertical blank then puts it on the
+// desktop's next refresh. A renderer's wait alone would pace the show to the
+// desktop's rate, or not at all where it does not wait.
+void present(const uint16_t* pixels, int pitch_bytes, int width, int height, bool is565, bool) {
+    if (renderer) {
+        if (!texture || texture_is565 != is565) {
+            if (texture) SDL_DestroyTexture(texture);
+            texture = SDL_CreateTexture(renderer, is565 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555,
+                                        SDL_TEXTUREACCESS_STREAMING, width, height);
+            texture_is565 = is565;
+        }
+        int out_width = 0, out_height = 0;
+        SDL_GetRendererOutputSize(renderer, &out_width, &out_height);
+        SDL_Rect target = letterbox(out_width, out_height, width, height);
+        SDL_UpdateTexture(texture, nullptr, pixels, pitch_bytes);
+        SDL_RenderClear(renderer);
+        SDL_RenderCopy(renderer, texture, nullptr, &target);
+    }
+    sleep_until_count(pacer.present_at(now_counts()));
+    if (renderer) SDL_RenderPresent(renderer);
+}
+
+// The desktop comes back, and with it any box the failure shows next.
+void display_released(const uint16_t*, int, int, int) {
+    if (!window) return;
+    SDL_SetWindowFullscreen(window, 0);
+    SDL_HideWindow(window);
+}
+
+void message_box(const char* text, const char* caption, UINT type) {
+    Uint32 kind = type & MB_ICONERROR ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
+    // A box that comes while the show still covers the desktop (the sound's)
+    // stays above the window instead of opening unseen behind it.
+    SDL_Window* over = window && !(SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN) ? window : nullptr;
+    if (!show_box(text, caption, kind, over)) std::fprintf(stderr, "%s: %s\n", caption, text);
+}
+
+// SDL asks for sound from its own thread; the pull is swapped only while
+// the device is locked, so a stopped song is never pulled again.
+bool audio_open(int rate, int* latency_frames) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    SDL_AudioSpec wanted{};
+    wanted.freq = rate;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 2;
+    wanted.samples = audio_buffer_frames;
+    wanted.callback = fill_audio;
+    SDL_AudioSpec obtained;
+    audio_device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (!audio_device) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    // The buffer just filled waits behind the one that is playing.
+    *latency_frames = 2 * obtained.samples;
+    return true;
+}
+
+void audio_start(AudioPull pull, void* context) {
+    if (!audio_device) return;
+    SDL_LockAudioDevice(audio_device);
+    audio_pull = pull;
+    audio_context = context;
+    SDL_UnlockAudioDevice(audio_device);
+    SDL_PauseAudioDevice(audio_device, 0);
+}
+
+void audio_stop() {
+    if (!audio_device) return;
+    SDL_LockAudioDevice(audio_device);
+    audio_pull = nullptr;
+    audio_context = nullptr;
+    SDL_UnlockAudioDevice(audio_device);
+    SDL_PauseAudioDevice(audio_device, 1);
+}
+
+void audio_close() {
+    if (!audio_device) return;
+    SDL_CloseAudioDevice(audio_device);
+    audio_device = 0;
+    audio_pull = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void raise_thread_priority() { SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL); }
+
+}  // namespace
+
+namespace platform {
+
+// Surfaces are never lost here (the memory stays as it was), time passes by
+// itself, nobody listens to OutputDebugStringA, and the device pulls its
+// sound on its own.
+const Backend& sdl_backend() {
+    static const Backend calls{
+        create_window,     show_window,         destroy_window,   set_window_icon,
+        set_cursor_visible, pump_events,        nullptr,          wait_events,
+        counter,           counter_frequency,   sleep,            run_thread,
+        display_565,       pitch_padding_bytes, present,          display_released,
+        nullptr,           message_box,         nullptr,          audio_open,
+        audio_start,       audio_stop,          nullptr,          audio_close,
+        raise_thread_priority,
+    };
+    return calls;
+}
+
+}  // namespace platform

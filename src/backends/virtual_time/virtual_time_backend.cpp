@@ -1,0 +1,587 @@
+// The virtual-time backend: everything in memory, time virtual, input scripted.
+// It simulates a 640×480 display at 60 Hz (either pixel format, rows padded
+// beyond 2·width), failures of any interface call, lost surfaces whose
+// restore leaves a pattern, pointerless locks, message boxes as a log,
+// scripted keys, focus changes and window closes, a sound device that plays
+// in virtual time with a chosen latency, and background threads that may run
+// in step with the virtual clock. It shows nothing and plays nothing: an offline
+// capture looks on through virtual_time::Observer.
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "standin/backend.h"
+#include "standin/calendar.h"
+#include "standin/ddraw_soft.h"
+#include "backends/virtual_time/virtual_time.h"
+#include "kit/sound_output.h"
+
+namespace {
+
+constexpr int screen_width = 640;
+constexpr int screen_height = 480;
+constexpr int default_padding = 96;
+
+struct Failure {
+    int first;  // call number, counted from when the failure was set
+    int last;
+    HRESULT code;
+};
+
+struct ScriptedMessage {
+    int64_t at_counts;
+    UINT message;
+    WPARAM wparam;
+    bool focus = false;  // a change of focus, gained when wparam is nonzero
+};
+
+struct State {
+    bool is565 = true;
+    int padding = default_padding;
+    int calls[static_cast<int>(platform::Call::Count)] = {};
+    std::multimap<platform::Call, Failure> failures;
+    int locks = 0;
+    std::vector<int> pointerless_locks;
+    std::vector<virtual_time::MessageBox> boxes;
+    std::vector<virtual_time::DebugText> debug_texts;
+    std::deque<ScriptedMessage> script;  // kept in time order
+    std::map<std::pair<unsigned, unsigned>, std::vector<unsigned char>> resources;
+    std::map<std::pair<unsigned, unsigned>, platform::EmbeddedResource> resource_records;
+    std::vector<uint16_t> last_frame = std::vector<uint16_t>(screen_width * screen_height);
+    // What the flips presented, kept while an observer looks on: black
+    // before the first.
+    std::vector<uint16_t> presented = std::vector<uint16_t>(screen_width * screen_height);
+    bool presented_changed = true;
+    int flips = 0;
+    virtual_time::WindowState window{false, "", false, false, false, true, false};
+    int64_t idle_step_counts = virtual_time::counts_per_second / 1000;
+    struct Audio {
+        bool open = false;
+        int rate = 0;
+        int latency_frames = 0;
+        int next_latency_frames = 0;
+        platform::AudioPull pull = nullptr;
+        void* context = nullptr;
+        int64_t start_counts = 0;
+        int64_t frames_played = 0;
+        bool capture = false;
+        std::vector<int16_t> captured;
+    } audio;
+};
+
+std::recursive_mutex mutex;
+State state;
+std::atomic<int64_t> clock_counts{0};
+std::atomic<void (*)(int)> background_sleep_hook{nullptr};
+std::atomic<void (*)(platform::Call, int)> failable_call_hook{nullptr};
+std::atomic<int> background_sleeps{0};
+std::atomic<virtual_time::Observer*> observer{nullptr};
+const std::thread::id main_thread = std::this_thread::get_id();
+
+bool on_main_thread() { return std::this_thread::get_id() == main_thread; }
+
+// Threads started by CreateThread, when they run in step with the virtual
+// clock: their sleeps last virtual time, and the main thread's clock moves
+// past a sleeper's wake-up only after that thread has run on to its next
+// sleep or its end. What the main thread sees of them at a virtual time is
+// then the same on every machine, however fast they compute.
+struct Background {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool in_step = false;
+    int running = 0;  // threads in step that are not asleep
+    std::set<std::pair<int64_t, uint64_t>> sleepers;  // wake-up, ticket
+    uint64_t next_ticket = 0;
+    uint64_t woken = UINT64_MAX;
+};
+Background background;
+thread_local bool thread_in_step = false;
+thread_local int64_t thread_clock = 0;  // the virtual time a thread in step has reached
+
+// Called with the lock held; false when the thread was let go meanwhile.
+bool sleep_in_step(std::unique_lock<std::mutex>& lock, DWORD milliseconds) {
+    int64_t wake = thread_clock + int64_t{milliseconds} * virtual_time::counts_per_second / 1000;
+    uint64_t ticket = background.next_ticket++;
+    background.sleepers.insert({wake, ticket});
+    --background.running;
+    background.changed.notify_all();
+    background.changed.wait(lock, [&] { return background.woken == ticket || !background.in_step; });
+    if (background.woken != ticket) return false;
+    thread_clock = wake;
+    return true;
+}
+
+// Wakes, one after the other, every thread in step that sleeps until `to`
+// or earlier, each at its own wake-up time.
+void run_background_until(int64_t to) {
+    std::unique_lock lock(background.mutex);
+    if (!background.in_step) return;
+    auto all_asleep = [] { return background.running == 0; };
+    background.changed.wait(lock, all_asleep);
+    while (!background.sleepers.empty() && background.sleepers.begin()->first <= to) {
+        auto [wake, ticket] = *background.sleepers.begin();
+        background.sleepers.erase(background.sleepers.begin());
+        if (wake > clock_counts.load()) clock_counts = wake;
+        background.woken = ticket;
+        ++background.running;
+        background.changed.notify_all();
+        background.changed.wait(lock, all_asleep);
+    }
+}
+
+void let_background_go() {
+    std::lock_guard lock(background.mutex);
+    background.in_step = false;
+    background.running += static_cast<int>(background.sleepers.size());
+    background.sleepers.clear();
+    background.changed.notify_all();
+}
+
+// Every move of the clock on the main thread: called without the state's
+// lock, since threads in step may need it while the main thread waits.
+void move_clock_to(int64_t to) {
+    int64_t from = clock_counts.load();
+    if (to < from) return;
+    run_background_until(to);
+    clock_counts = to;
+    if (auto* watcher = observer.load()) watcher->clock_moved(from, to);
+}
+
+void add_script(int64_t at_ms, UINT message, WPARAM wparam, bool focus = false) {
+    std::lock_guard lock(mutex);
+    ScriptedMessage m{at_ms * virtual_time::counts_per_second / 1000, message, wparam, focus};
+    auto at = std::upper_bound(state.script.begin(), state.script.end(), m,
+                               [](const auto& a, const auto& b) { return a.at_counts < b.at_counts; });
+    state.script.insert(at, m);
+}
+
+}  // namespace
+
+namespace {
+
+using platform::AudioPull;
+using platform::Call;
+using platform::EmbeddedResource;
+
+bool create_window(const char* title, int, int) {
+    std::lock_guard lock(mutex);
+    state.window.created = true;
+    state.window.title = title;
+    state.window.destroyed = false;
+    state.window.full_screen = true;
+    return true;
+}
+
+void show_window(bool visible) {
+    std::lock_guard lock(mutex);
+    state.window.visible = visible;
+}
+
+void destroy_window() {
+    std::lock_guard lock(mutex);
+    state.window.destroyed = true;
+    state.window.visible = false;
+    state.window.full_screen = false;
+}
+
+void set_window_icon(const unsigned char*, size_t size) {
+    std::lock_guard lock(mutex);
+    state.window.has_icon = size > 0;
+}
+
+void set_cursor_visible(bool visible) {
+    std::lock_guard lock(mutex);
+    state.window.cursor_visible = visible;
+}
+
+void pump_events() {
+    std::lock_guard lock(mutex);
+    while (!state.script.empty() && state.script.front().at_counts <= clock_counts.load()) {
+        ScriptedMessage m = state.script.front();
+        state.script.pop_front();
+        if (m.focus) {
+            platform::window_focus(m.wparam != 0);
+            continue;
+        }
+        LPARAM lparam = m.message == WM_KEYDOWN ? 1 : 0;  // repeat count 1
+        platform::post_message(platform::current_window(), m.message, m.wparam, lparam);
+    }
+}
+
+void idle() {
+    if (on_main_thread()) move_clock_to(clock_counts.load() + state.idle_step_counts);
+}
+
+void wait_events() {
+    int64_t next_input;
+    {
+        std::lock_guard lock(mutex);
+        if (state.script.empty()) {
+            std::fprintf(stderr, "virtual time: GetMessageA would wait for ever: no input is scripted\n");
+            std::abort();
+        }
+        next_input = state.script.front().at_counts;
+    }
+    move_clock_to(next_input);
+}
+
+int64_t counter() { return clock_counts.load(); }
+int64_t counter_frequency() { return virtual_time::counts_per_second; }
+
+void sleep(DWORD milliseconds) {
+    // The main thread's sleeps move the virtual clock. Other threads sleep in
+    // virtual time when they run in step with it; otherwise they just give
+    // way, and run as fast as they can.
+    if (on_main_thread()) {
+        move_clock_to(clock_counts.load() + int64_t{milliseconds} * virtual_time::counts_per_second / 1000);
+        return;
+    }
+    if (thread_in_step) {
+        std::unique_lock lock(background.mutex);
+        if (background.in_step && sleep_in_step(lock, milliseconds)) return;
+    }
+    if (auto hook = background_sleep_hook.load()) hook(++background_sleeps);
+    std::this_thread::yield();
+}
+
+void run_thread(std::function<void()> body) {
+    std::unique_lock lock(background.mutex);
+    if (!background.in_step) {
+        lock.unlock();
+        std::thread(std::move(body)).detach();
+        return;
+    }
+    ++background.running;  // before the main thread can move the clock on
+    std::thread([body = std::move(body), now = clock_counts.load()] {
+        thread_in_step = true;
+        thread_clock = now;
+        body();
+        std::lock_guard lock(background.mutex);
+        --background.running;
+        background.changed.notify_all();
+    }).detach();
+}
+
+bool display_565() { return state.is565; }
+int pitch_padding_bytes() { return state.padding; }
+
+void present(const uint16_t* pixels, int pitch_bytes, int width, int height, bool, bool changed) {
+    {
+        std::lock_guard lock(mutex);
+        ++state.flips;
+        // An offline run receives each new frame as it is presented.
+        if (changed && observer.load()) {
+            for (int y = 0; y < std::min(height, screen_height); ++y)
+                std::copy_n(reinterpret_cast<const uint16_t*>(reinterpret_cast<const unsigned char*>(pixels) +
+                                                              size_t(y) * pitch_bytes),
+                            std::min(width, screen_width), state.presented.begin() + y * screen_width);
+            state.presented_changed = true;
+        }
+    }
+    // The flip waits for the next refresh of a 60 Hz display.
+    // Refresh n comes at the count ceil(n · counts_per_second / 60).
+    int64_t now = clock_counts.load();
+    int64_t refresh = now * 60 / virtual_time::counts_per_second + 1;
+    move_clock_to((refresh * virtual_time::counts_per_second + 59) / 60);
+}
+
+void display_released(const uint16_t* pixels, int pitch_bytes, int width, int height) {
+    std::lock_guard lock(mutex);
+    state.window.full_screen = false;
+    for (int y = 0; y < std::min(height, screen_height); ++y)
+        std::copy_n(reinterpret_cast<const uint16_t*>(reinterpret_cast<const unsigned char*>(pixels) + y * pitch_bytes),
+                    std::min(width, screen_width), state.last_frame.begin() + y * screen_width);
+}
+
+void surface_restored(uint16_t* pixels, int pitch_bytes, int width, int height, bool is565) {
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint16_t*>(reinterpret_cast<unsigned char*>(pixels) + y * pitch_bytes);
+        for (int x = 0; x < width; ++x) row[x] = virtual_time::restored_pixel(x, y, is565);
+    }
+}
+
+void message_box(const char* text, const char* caption, UINT type) {
+    std::lock_guard lock(mutex);
+    state.boxes.push_back({text, caption, type, state.window.full_screen});
+}
+
+void debug_text(const char* text) {
+    std::lock_guard lock(mutex);
+    state.debug_texts.push_back({virtual_time::now_ms(), text});
+}
+
+const EmbeddedResource* resource_override(unsigned id, unsigned type) {
+    std::lock_guard lock(mutex);
+    auto it = state.resource_records.find({id, type});
+    return it == state.resource_records.end() ? nullptr : &it->second;
+}
+
+// The device plays in virtual time: by a time t after its start it has
+// taken t × rate frames and its latency ahead, pulled on the thread that asks.
+bool audio_open(int rate, int* latency_frames) {
+    if (injected_failure(Call::AudioOpen)) return false;
+    std::lock_guard lock(mutex);
+    state.audio.open = true;
+    state.audio.rate = rate;
+    state.audio.latency_frames = state.audio.next_latency_frames;
+    *latency_frames = state.audio.latency_frames;
+    return true;
+}
+
+void audio_start(AudioPull pull, void* context) {
+    std::lock_guard lock(mutex);
+    if (!state.audio.open) return;
+    state.audio.pull = pull;
+    state.audio.context = context;
+    state.audio.start_counts = clock_counts.load();
+    state.audio.frames_played = 0;
+}
+
+void audio_stop() {
+    std::lock_guard lock(mutex);
+    state.audio.pull = nullptr;
+    state.audio.context = nullptr;
+}
+
+void audio_catch_up() {
+    constexpr int chunk_frames = 4096;
+    std::lock_guard lock(mutex);
+    auto& audio = state.audio;
+    if (!audio.pull) return;
+    int64_t due =
+        (clock_counts.load() - audio.start_counts) * audio.rate / virtual_time::counts_per_second + audio.latency_frames;
+    int64_t first_frame = audio.start_counts * audio.rate / virtual_time::counts_per_second;
+    std::vector<int16_t> frames(chunk_frames * 2);
+    while (audio.frames_played < due) {
+        int n = static_cast<int>(std::min<int64_t>(chunk_frames, due - audio.frames_played));
+        audio.pull(frames.data(), n, audio.context);
+        if (audio.capture) audio.captured.insert(audio.captured.end(), frames.begin(), frames.begin() + n * 2);
+        if (auto* watcher = observer.load()) watcher->sound(frames.data(), n, first_frame + audio.frames_played);
+        audio.frames_played += n;
+    }
+}
+
+void audio_close() {
+    std::lock_guard lock(mutex);
+    state.audio.open = false;
+    state.audio.pull = nullptr;
+    state.audio.context = nullptr;
+}
+
+void raise_thread_priority() {}
+
+HRESULT injected_failure(Call call) {
+    int n;
+    {
+        std::lock_guard lock(mutex);
+        n = ++state.calls[static_cast<int>(call)];
+    }
+    if (auto hook = failable_call_hook.load()) hook(call, n);
+    std::lock_guard lock(mutex);
+    auto [begin, end] = state.failures.equal_range(call);
+    for (auto it = begin; it != end; ++it)
+        if (n >= it->second.first && n <= it->second.last) return it->second.code;
+    return 0;
+}
+
+bool lock_without_pointer() {
+    std::lock_guard lock(mutex);
+    int n = ++state.locks;
+    return std::find(state.pointerless_locks.begin(), state.pointerless_locks.end(), n) !=
+           state.pointerless_locks.end();
+}
+
+const platform::Backend calls{
+    create_window, show_window,   destroy_window,  set_window_icon, set_cursor_visible, pump_events,
+    idle,          wait_events,   counter,         counter_frequency, sleep,            run_thread,
+    display_565,   pitch_padding_bytes, present,   display_released, surface_restored, message_box,
+    debug_text,    audio_open,    audio_start,     audio_stop,      audio_catch_up,    audio_close,
+    raise_thread_priority,
+};
+
+const platform::TestSeams seams{injected_failure, lock_without_pointer, resource_override};
+
+}  // namespace
+
+namespace virtual_time {
+
+void install() {
+    platform::use_backend(calls);
+    platform::test_seams = &seams;
+}
+
+void reset() {
+    install();
+    {
+        std::lock_guard lock(mutex);
+        while (!platform::soft_ddraw_objects().empty()) {
+            IDirectDraw* object = platform::soft_ddraw_objects().back();
+            while (object->Release() > 0) {
+            }
+        }
+        state = State{};
+        clock_counts = 0;
+        background_sleep_hook = nullptr;
+        background_sleeps = 0;
+        failable_call_hook = nullptr;
+        observer = nullptr;
+    }
+    let_background_go();
+    platform::unseed_calendar();
+    platform::reset_shared_state();
+}
+
+void set_pixel_format_565(bool is565) {
+    std::lock_guard lock(mutex);
+    state.is565 = is565;
+}
+
+void set_pitch_padding(int bytes) {
+    std::lock_guard lock(mutex);
+    state.padding = bytes & ~1;
+}
+
+void fail_call(Call call, int nth, HRESULT code, int times) {
+    std::lock_guard lock(mutex);
+    int done = state.calls[static_cast<int>(call)];
+    state.failures.emplace(call, Failure{done + nth, done + nth + times - 1, code});
+}
+
+void on_failable_call(void (*hook)(Call, int)) { failable_call_hook = hook; }
+
+void lock_without_pointer(int nth) {
+    std::lock_guard lock(mutex);
+    state.pointerless_locks.push_back(state.locks + nth);
+}
+
+void lose_surfaces() { platform::lose_all_surfaces(); }
+int live_surfaces() { return platform::live_surface_count(); }
+
+LiveObjects live_objects() {
+    return {platform::live_windows(), platform::live_threads(),
+            static_cast<int>(platform::soft_ddraw_objects().size()), platform::live_surface_count(),
+            platform::live_songs(), platform::sound_output_open() ? 1 : 0};
+}
+
+const std::vector<MessageBox>& message_boxes() { return state.boxes; }
+
+void script_key(int64_t at_ms, int virtual_key) { add_script(at_ms, WM_KEYDOWN, static_cast<WPARAM>(virtual_key)); }
+void script_close(int64_t at_ms) { add_script(at_ms, WM_CLOSE, 0); }
+void script_activate(int64_t at_ms, WPARAM activation) { add_script(at_ms, WM_ACTIVATE, activation); }
+void script_focus(int64_t at_ms, bool gained) { add_script(at_ms, WM_NULL, gained, true); }
+
+uint16_t restored_pixel(int x, int y, bool is565) {
+    constexpr uint16_t yellow_565 = 0xFFE0, yellow_555 = 0x7FE0, blue = 0x001F;
+    bool yellow = (x / restored_square + y / restored_square) % 2 == 0;
+    return yellow ? (is565 ? yellow_565 : yellow_555) : blue;
+}
+
+int64_t now_ms() { return clock_counts.load() * 1000 / counts_per_second; }
+void set_time_ms(int64_t ms) { clock_counts = ms * counts_per_second / 1000; }
+void advance_ms(int64_t ms) { clock_counts += ms * counts_per_second / 1000; }
+void advance_counts(int64_t counts) { clock_counts += counts; }
+void set_idle_step_us(int64_t microseconds) {
+    std::lock_guard lock(mutex);
+    state.idle_step_counts = microseconds * counts_per_second / 1'000'000;
+}
+
+void on_background_sleep(void (*hook)(int)) {
+    background_sleeps = 0;
+    background_sleep_hook = hook;
+}
+
+void observe(Observer* watcher) { observer = watcher; }
+
+void run_background_in_step(bool in_step) {
+    if (!in_step) return let_background_go();
+    std::lock_guard lock(background.mutex);
+    background.in_step = true;
+}
+
+std::vector<DebugText> debug_texts() {
+    std::lock_guard lock(mutex);
+    return state.debug_texts;
+}
+
+void set_resource(unsigned id, std::vector<unsigned char> bytes, unsigned type) {
+    std::lock_guard lock(mutex);
+    auto& stored = state.resources[{id, type}] = std::move(bytes);
+    // A present but empty resource still has an address, as on Windows.
+    static const unsigned char empty = 0;
+    const unsigned char* begin = stored.empty() ? &empty : stored.data();
+    state.resource_records[{id, type}] = {id, type, begin, begin + stored.size()};
+}
+
+void remove_resource(unsigned id, unsigned type) {
+    std::lock_guard lock(mutex);
+    state.resources.erase({id, type});
+    state.resource_records[{id, type}] = {id, type, nullptr, nullptr};
+}
+
+bool audio_output_open() {
+    std::lock_guard lock(mutex);
+    return state.audio.open;
+}
+
+void set_audio_latency_frames(int frames) {
+    std::lock_guard lock(mutex);
+    state.audio.next_latency_frames = frames;
+}
+
+int64_t audio_frames_played() {
+    std::lock_guard lock(mutex);
+    return state.audio.frames_played;
+}
+
+int64_t audio_start_position() {
+    std::lock_guard lock(mutex);
+    return state.audio.start_counts * state.audio.rate / counts_per_second;
+}
+
+void capture_audio(bool keep) {
+    std::lock_guard lock(mutex);
+    state.audio.capture = keep;
+    state.audio.captured.clear();
+}
+
+std::vector<int16_t> captured_audio() {
+    std::lock_guard lock(mutex);
+    return state.audio.captured;
+}
+
+std::vector<uint16_t> screen() {
+    std::vector<uint16_t> frame(screen_width * screen_height);
+    if (!platform::copy_front_buffer(frame.data())) {
+        std::lock_guard lock(mutex);
+        frame = state.last_frame;
+    }
+    return frame;
+}
+
+const std::vector<uint16_t>& take_presented(bool& changed) {
+    std::lock_guard lock(mutex);
+    changed = state.presented_changed;
+    state.presented_changed = false;
+    return state.presented;
+}
+
+uint16_t screen_pixel(int x, int y) { return screen()[y * screen_width + x]; }
+
+int flip_count() {
+    std::lock_guard lock(mutex);
+    return state.flips;
+}
+
+WindowState window() {
+    std::lock_guard lock(mutex);
+    return state.window;
+}
+
+}  // namespace virtual_time

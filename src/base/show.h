@@ -1,0 +1,20 @@
+// What every scene, the zoomer and the precomputation share with the shell:
+// the flags through which the window procedure, the scenes and the
+// precomputation talk to each other, the window, and the message pump that
+// every waiting or drawing loop calls. The shell defines them.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+
+extern std::atomic<bool> abort_flag;      // stop the show: no later scene, no ending
+extern std::atomic<bool> escape_flag;     // the viewer pressed Escape
+extern std::atomic<bool> cursor_managed;  // activation hides and shows the cursor
+extern std::atomic<bool> precalc_done;    // the precomputation has finished or given up
+
+extern HWND main_window;
+
+// Takes at most one message from the queue and handles it; never blocks.
+// True when a message was waiting.
+bool poll_messages();

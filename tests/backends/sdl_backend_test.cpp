@@ -1,0 +1,150 @@
+// The SDL backend itself, on SDL's dummy video driver: what it makes of the
+// events SDL reports, and what it does with its window and the cursor.
+#include <gtest/gtest.h>
+#include <SDL.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "display/display.h"
+#include "standin/backend.h"
+#include "shell/shell.h"
+#include "zoomer/view.h"
+
+namespace {
+
+class SdlBackend : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    static void TearDownTestSuite() { SDL_Quit(); }
+
+    void SetUp() override {
+        platform::reset_shared_state();
+        abort_flag = escape_flag = cursor_managed = false;
+        WNDCLASSA window_class{};
+        window_class.lpfnWndProc = window_procedure;
+        window_class.lpszClassName = "sdl test";
+        RegisterClassA(&window_class);
+        main_window = CreateWindowExA(0, "sdl test", "sdl test", 0, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(main_window);
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+    void TearDown() override {
+        ReleaseDirectDraw();
+        DestroyWindow(main_window);
+        main_window = nullptr;
+        platform::reset_shared_state();
+    }
+
+    // The backend's window: the one SDL window alive.
+    static SDL_Window* sdl_window() {
+        for (Uint32 id = 1; id < 1000; ++id)
+            if (SDL_Window* window = SDL_GetWindowFromID(id)) return window;
+        return nullptr;
+    }
+    static void push_focus(bool gained) {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.windowID = SDL_GetWindowID(sdl_window());
+        event.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+        SDL_PushEvent(&event);
+    }
+    static void dispatch_all() {
+        while (poll_messages()) {
+        }
+    }
+    static bool cursor_shown() { return SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE; }
+};
+
+TEST_F(SdlBackend, TheKeypadSendsWhatWindowsSends) {
+    struct Case {
+        SDL_Scancode place;
+        SDL_Keycode symbol;
+        Uint16 modifiers;
+        WPARAM key;
+    };
+    const Case cases[] = {
+        {SDL_SCANCODE_KP_4, SDLK_KP_4, KMOD_NONE, VK_LEFT},
+        {SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NONE, VK_UP},
+        {SDL_SCANCODE_KP_6, SDLK_KP_6, KMOD_NONE, VK_RIGHT},
+        {SDL_SCANCODE_KP_2, SDLK_KP_2, KMOD_NONE, VK_DOWN},
+        {SDL_SCANCODE_KP_7, SDLK_KP_7, KMOD_NONE, VK_HOME},
+        {SDL_SCANCODE_KP_5, SDLK_KP_5, KMOD_NONE, VK_CLEAR},
+        {SDL_SCANCODE_KP_0, SDLK_KP_0, KMOD_SHIFT, VK_INSERT},
+        {SDL_SCANCODE_KP_4, SDLK_KP_4, KMOD_NUM, VK_NUMPAD4},
+        {SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM | KMOD_CAPS, VK_NUMPAD8},
+        {SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, KMOD_NUM, VK_DECIMAL},
+        {SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, KMOD_NONE, VK_DELETE},
+        {SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_NUM, VK_RETURN},
+        {SDL_SCANCODE_KP_MINUS, SDLK_KP_MINUS, KMOD_NONE, VK_SUBTRACT},
+        {SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_NUM, VK_LEFT},
+        {SDL_SCANCODE_DOWN, SDLK_DOWN, KMOD_NONE, VK_DOWN},
+        {SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, KMOD_NONE, VK_ESCAPE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(SDL_GetScancodeName(c.place) + std::string(c.modifiers & KMOD_NUM ? " with Num Lock" : ""));
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.state = SDL_PRESSED;
+        event.key.keysym = SDL_Keysym{c.place, c.symbol, c.modifiers, 0};
+        SDL_PushEvent(&event);
+        MSG msg;
+        ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_EQ(msg.message, UINT(WM_KEYDOWN));
+        EXPECT_EQ(msg.wParam, c.key);
+    }
+}
+
+TEST_F(SdlBackend, KeypadArrowsSteerTheZoomer) {
+    angle_speed = depth_speed = 0;
+    for (SDL_Scancode place : {SDL_SCANCODE_KP_8, SDL_SCANCODE_KP_8, SDL_SCANCODE_KP_4}) {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.state = SDL_PRESSED;
+        event.key.keysym = SDL_Keysym{place, SDL_GetKeyFromScancode(place), KMOD_NONE, 0};
+        SDL_PushEvent(&event);
+    }
+    dispatch_all();
+    EXPECT_DOUBLE_EQ(depth_speed, 0.2);
+    EXPECT_DOUBLE_EQ(angle_speed, 0.1);
+}
+
+// As the shell starts: the window shown, the cursor hidden once; the desktop
+// then reports the focus the window got, and focus leaves and comes back.
+TEST_F(SdlBackend, TheCursorHidesOverTheShowAndShowsWhileFocusIsElsewhere) {
+    ShowWindow(main_window, SW_SHOW);
+    cursor_managed = true;
+    ShowCursor(FALSE);
+    push_focus(true);
+    dispatch_all();
+    EXPECT_FALSE(cursor_shown()) << "the focus gained at start-up";
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        push_focus(false);
+        dispatch_all();
+        EXPECT_TRUE(cursor_shown());
+        push_focus(true);
+        dispatch_all();
+        EXPECT_FALSE(cursor_shown());
+    }
+    ShowCursor(TRUE);
+    cursor_managed = false;
+    EXPECT_TRUE(cursor_shown());
+}
+
+TEST_F(SdlBackend, ReleasingTheDisplayGivesTheDesktopBack) {
+    ShowWindow(main_window, SW_SHOW);
+    ASSERT_EQ(InitDirectDraw(main_window), 0);
+    Uint32 flags = SDL_GetWindowFlags(sdl_window());
+    EXPECT_TRUE(flags & SDL_WINDOW_SHOWN);
+    EXPECT_EQ(flags & SDL_WINDOW_FULLSCREEN_DESKTOP, Uint32(SDL_WINDOW_FULLSCREEN_DESKTOP));
+    ReleaseDirectDraw();
+    flags = SDL_GetWindowFlags(sdl_window());
+    EXPECT_TRUE(flags & SDL_WINDOW_HIDDEN) << "no box can open behind it";
+    EXPECT_FALSE(flags & SDL_WINDOW_FULLSCREEN);
+}
+
+}  // namespace
