@@ -23,8 +23,11 @@ out=$build/wine-test
 rm -rf "$out" && mkdir -p "$out"
 frames=$root/tests/show/frames
 export WINEPREFIX=$build/wine-prefix WINEARCH=win64 WINEDEBUG=-all
-# No offer to install Mono or Gecko; the sound through ALSA alone, or none.
-no_installers="mscoree,mshtml="
+# No offer to install Mono or Gecko and no menu entries; the sound through
+# ALSA alone, or none. Wine's own files stay in the build folder too.
+no_installers="mscoree,mshtml=;winemenubuilder.exe=d"
+export HOME=$build/wine-home
+mkdir -p "$HOME"
 alsa_only="$no_installers;winepulse.drv,wineoss.drv=d"
 no_sound_driver="$no_installers;winealsa.drv,winepulse.drv,wineoss.drv=d"
 
