@@ -59,8 +59,21 @@ finish() {
 }
 trap finish EXIT
 # Keys as a viewer types them, into the Wine desktop's X window. A Wine that
-# ended took the X focus away with its desktop: it goes to the new one.
-keys() { xdotool search --limit 1 --name ' - Wine desktop$' windowfocus --sync key "$@"; }
+# ended took the X focus away with its desktop: it goes to the new one, and
+# Wine is given a moment to take the focus in before the keys come. A key
+# with a modifier (alt+F4) is held as long as a hand holds it.
+keys() {
+  xdotool search --limit 1 --name ' - Wine desktop$' windowfocus --sync
+  sleep 0.5
+  local key
+  for key in "$@"; do
+    if [[ "$key" == *+* ]]; then
+      xdotool keydown "${key%%+*}" sleep 0.2 key "${key#*+}" sleep 0.2 keyup "${key%%+*}"
+    else
+      xdotool key "$key"
+    fi
+  done
+}
 
 helper() { WINEDLLOVERRIDES=$no_installers wine "$build/window_helper.exe" "$@"; }
 shot() { "$host/tests/screen_judge" shot "$out/$1.png"; }
