@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds morvane and runs every test: a release build with the whole suite
 # (the real program under a virtual X server included), the Debian package
-# installed, started and removed again (as root), the suite again under
+# installed, started and removed again (as root), the Windows build under
+# Wine (tools/windows.sh --test), the suite again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and the threaded tests under
 # ThreadSanitizer.
 set -euo pipefail
@@ -25,6 +26,8 @@ echo "== release build, whole suite"
 run_suite build
 echo "== the Debian package: install, start, remove"
 bash packaging/test_package.sh build
+echo "== the Windows build, and the show under Wine"
+bash tools/windows.sh --test
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 run_suite build-asan -DMORVANE_SANITIZE=address
 echo "== ThreadSanitizer, threaded tests"

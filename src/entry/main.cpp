@@ -39,6 +39,6 @@ int main(int argc, char** argv) {
         return platform::run_offline(line.run);
     }
     if (line.run.seed) platform::seed_calendar(*line.run.seed);
-    platform::play_silently(line.silent);
+    silent_output::choose(line.silent);
     return WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOW);
 }

@@ -2,7 +2,8 @@
 // blocks and writes down, for every block, the order that libxmp was playing
 // when the block ended. The device takes the blocks through a pull; the order
 // it reports is the record of the block that the device is playing, so the
-// answer follows the sound that is heard, not the mixer that runs ahead.
+// answer follows the sound that is heard, not the mixer that runs ahead. The
+// same on every system: only the sound output differs (sound_output.h).
 #include <modplayer.h>
 
 #include <xmp.h>
@@ -16,9 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "standin/backend.h"
 #include "kit/silent_output.h"
-#include "standin/resource_table.h"
+#include "kit/sound_output.h"
 
 namespace {
 
@@ -57,26 +57,18 @@ int output_latency_frames = 0;
 
 bool callbacks_installed() { return files.open != nullptr; }
 
-// The backend's sound device, or none (silent_output.h).
+// The system's sound device, or none (silent_output.h).
 struct SoundOutput {
     bool (*open)(int rate, int* latency_frames);
-    void (*start)(platform::AudioPull pull, void* context);
+    void (*start)(sound_output::Pull pull, void* context);
     void (*stop)();
     void (*catch_up)();
     void (*close)();
 };
-const SoundOutput device{
-    [](int rate, int* latency_frames) { return platform::backend->audio_open(rate, latency_frames); },
-    [](platform::AudioPull pull, void* context) { platform::backend->audio_start(pull, context); },
-    [] { platform::backend->audio_stop(); },
-    [] {
-        if (platform::backend->audio_catch_up) platform::backend->audio_catch_up();
-    },
-    [] { platform::backend->audio_close(); },
-};
-const SoundOutput silence{platform::silent_output::open, platform::silent_output::start,
-                          platform::silent_output::stop, platform::silent_output::catch_up,
-                          platform::silent_output::close};
+const SoundOutput device{sound_output::open, sound_output::start, sound_output::stop, sound_output::catch_up,
+                         sound_output::close};
+const SoundOutput silence{silent_output::open, silent_output::start, silent_output::stop, silent_output::catch_up,
+                          silent_output::close};
 const SoundOutput* output = &device;
 
 }  // namespace
@@ -115,7 +107,7 @@ bool ring_has_room(const ModSong& song) {
 }
 
 void mixing_thread(ModSong* song) {
-    platform::backend->raise_thread_priority();
+    sound_output::raise_thread_priority();
     std::unique_lock lock(song->mutex);
     while (!song->stopping) {
         if (ring_has_room(*song))
@@ -184,24 +176,6 @@ bool read_module(void* file, std::vector<unsigned char>& module) {
 
 int64_t platform::last_song_length_ms() { return song_length_ms; }
 
-int64_t platform::embedded_song_length_ms() {
-    for (const auto* r = embedded_resources; r->id != 0; ++r) {
-        size_t size = static_cast<size_t>(r->end - r->begin);
-        if (size < xm_signature_length || std::memcmp(r->begin, xm_signature, xm_signature_length) != 0) continue;
-        xmp_context xmp = xmp_create_context();
-        if (!xmp) return 0;
-        int64_t length = 0;
-        if (xmp_load_module_from_memory(xmp, r->begin, static_cast<long>(size)) == 0) {
-            xmp_module_info info;
-            xmp_get_module_info(xmp, &info);
-            length = info.seq_data[0].duration;
-            xmp_release_module(xmp);
-        }
-        xmp_free_context(xmp);
-        return length;
-    }
-    return 0;
-}
 int platform::live_songs() { return loaded_songs; }
 bool platform::sound_output_open() { return output_open; }
 
@@ -217,7 +191,7 @@ bool modplayer_open_output(int mix_rate, int) {
     if (!callbacks_installed()) return false;
     modplayer_close_output();
     int latency = 0;
-    output = platform::plays_silently() ? &silence : &device;
+    output = silent_output::chosen() ? &silence : &device;
     if (!output->open(mix_rate, &latency)) return false;
     output_open = true;
     output_rate = mix_rate;

@@ -127,15 +127,12 @@ HWND current_window();  // the last window created and not destroyed, or null
 // when that changes the window's activation.
 void window_focus(bool gained);
 void reset_shared_state();  // forgets windows, classes, messages, cursor count
-int64_t last_song_length_ms();  // of the song played last, 0 before any
 // Of the first module among the program's resources, 0 without one: the
 // show's song, known before the show starts it.
 int64_t embedded_song_length_ms();
 // What the program has been handed and not given back, for the tests that
-// look for leaks.
+// look for leaks (the kit's own counts are in kit/sound_output.h).
 int live_windows();  // created and not destroyed, since the last reset
 int live_threads();  // started by CreateThread and not yet returned
-int live_songs();    // loaded and not freed
-bool sound_output_open();
 
 }  // namespace platform

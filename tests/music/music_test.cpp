@@ -339,9 +339,9 @@ TEST_F(Music, StopEndsPlaybackAndForgetsTheSong) {
 TEST_F(Music, SilentSongKeepsItsPaceWithoutADevice) {
     virtual_time::set_resource(song_resource, fixture::make_xm(four_orders()));
     virtual_time::fail_call(platform::Call::AudioOpen, 1, 1, 100);  // no device, should one be asked for
-    platform::play_silently(true);
+    silent_output::choose(true);
     bool failed = music_start();
-    platform::play_silently(false);
+    silent_output::choose(false);
     ASSERT_FALSE(failed);
     EXPECT_TRUE(virtual_time::message_boxes().empty());
     EXPECT_FALSE(virtual_time::audio_output_open());

@@ -21,6 +21,7 @@
 #include "standin/calendar.h"
 #include "standin/ddraw_soft.h"
 #include "backends/virtual_time/virtual_time.h"
+#include "kit/sound_output.h"
 
 namespace {
 

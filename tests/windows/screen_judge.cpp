@@ -1,0 +1,118 @@
+// Looks at the Wine virtual desktop for the Wine tests. `shot FILE.png`
+// saves the 640×480 at the X screen's top left corner, where the desktop
+// shows the show's frames. `judge FILE.png FRAMES_DIR NAME[,NAME...]`
+// compares the shot with the program's own pictures of those names in
+// FRAMES_DIR (tests/show/frames). A shot from a real run is not the seeded
+// test frame pixel for pixel: another seed, another moment to within a frame
+// or two, and under Wine flips that do not wait for a refresh, so that a
+// scene paced by its frames runs ahead. What every named picture shows
+// alike (a still picture whole; the sunrise around its bars, the title's
+// logo, the zoomer's frame) must be in the shot, each pixel within a small
+// difference of its colour. A name written !NAME is a picture that the shot
+// must not be (the sunrise without its bars).
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "offline/png.h"
+#include "offline/decoded.h"
+
+namespace {
+
+constexpr int width = 640, height = 480;
+constexpr int pixels = width * height;
+// Widening 16-bit colours to 24 bits may round differently from ours.
+constexpr int channel_tolerance = 8;
+// Of the pixels that the named pictures show alike, this share must be in
+// the shot; and they must be enough to tell the scene.
+constexpr double least_match = 0.98;
+constexpr double least_fixed_share = 0.01;
+// A shot is not a picture that it differs from in this share of its pixels.
+constexpr double least_difference = 0.003;
+
+using Rgb = std::vector<uint8_t>;  // rows packed, 3 bytes a pixel
+
+bool read_picture(const std::string& path, Rgb& rgb) {
+    test::Decoded picture = test::decode(path);
+    if (!picture.opened || picture.frames.empty() || picture.width != width || picture.height != height) {
+        std::fprintf(stderr, "screen_judge: %s is no %dx%d picture\n", path.c_str(), width, height);
+        return false;
+    }
+    rgb = picture.frames.front();
+    return true;
+}
+
+bool alike(const Rgb& a, const Rgb& b, int pixel, int tolerance = channel_tolerance) {
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(a[pixel * 3 + c] - b[pixel * 3 + c]) > tolerance) return false;
+    return true;
+}
+
+int shot(const char* path) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return 2;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), 0, 0, width, height, AllPlanes, ZPixmap);
+    if (!image) return 2;
+    std::vector<uint32_t> argb(width * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) argb[y * width + x] = 0xFF000000u | (XGetPixel(image, x, y) & 0xFFFFFFu);
+    XDestroyImage(image);
+    XCloseDisplay(display);
+    return platform::write_png_argb(path, argb.data(), width, height) ? 0 : 2;
+}
+
+int judge(const std::string& path, const std::string& frames_dir, const std::string& names) {
+    Rgb seen;
+    if (!read_picture(path, seen)) return 2;
+    std::vector<Rgb> same, other;
+    std::stringstream list(names);
+    for (std::string name; std::getline(list, name, ',');) {
+        bool negated = name[0] == '!';
+        Rgb picture;
+        if (!read_picture(frames_dir + "/" + name.substr(negated) + ".png", picture)) return 2;
+        (negated ? other : same).push_back(std::move(picture));
+    }
+    if (same.empty()) return 2;
+
+    int fixed = 0, matched = 0;
+    for (int p = 0; p < pixels; ++p) {
+        // Only the very same colour is what the pictures share, and not
+        // black: the fractal, the fire or a letter's shadow has it in two of
+        // them now and then.
+        bool black = same[0][p * 3] == 0 && same[0][p * 3 + 1] == 0 && same[0][p * 3 + 2] == 0;
+        bool shared = (same.size() == 1 || !black) &&
+                      std::all_of(same.begin() + 1, same.end(),
+                                  [&](const Rgb& picture) { return alike(same[0], picture, p, 0); });
+        if (!shared) continue;
+        ++fixed;
+        matched += alike(same[0], seen, p);
+    }
+    double fixed_share = double(fixed) / pixels, match = fixed ? double(matched) / fixed : 0;
+    bool pass = fixed_share >= least_fixed_share && match >= least_match;
+    std::printf("%s: %.1f%% of the %.1f%% of the picture that %s show alike is there", path.c_str(), 100 * match,
+                100 * fixed_share, names.c_str());
+    for (const Rgb& picture : other) {
+        int differing = 0;
+        for (int p = 0; p < pixels; ++p) differing += !alike(picture, seen, p);
+        pass = pass && double(differing) / pixels >= least_difference;
+        std::printf("; %.1f%% differs from the one it must not be", 100.0 * differing / pixels);
+    }
+    std::printf("%s\n", pass ? "" : " — not the scene");
+    return pass ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string verb = argc > 1 ? argv[1] : "";
+    if (verb == "shot" && argc == 3) return shot(argv[2]);
+    if (verb == "judge" && argc == 5) return judge(argv[2], argv[3], argv[4]);
+    std::fprintf(stderr, "usage: screen_judge shot FILE.png | judge FILE.png FRAMES_DIR NAME[,NAME...]\n");
+    return 2;
+}

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Builds morvane for 64-bit Windows on Debian 12, as root or with sudo:
+#
+#   bash tools/windows.sh          build-windows/morvane.exe and build-windows/morvane-windows.zip
+#   bash tools/windows.sh --test   the same, then the show under Wine (tests/windows/wine_test.sh)
+#
+# It installs Debian's MinGW-w64 cross compiler, builds libxmp for Windows
+# from Debian's source package into build-windows/libxmp (once: later runs
+# reuse it) and cross-builds the program against the real Windows headers.
+# Where Wine cannot be installed, --test says so in one line and skips.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. tools/packages.sh
+build=${MORVANE_WINDOWS_BUILD:-build-windows}
+triple=x86_64-w64-mingw32
+test=false
+[ "${1:-}" = --test ] && test=true
+
+install_missing "${WINDOWS_PACKAGES[@]}"
+jobs=$(nproc)
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+
+# Debian's source packages, where the machine has only the binary ones.
+ensure_source_list() {
+  grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/ && return 0
+  local sudo="" codename
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  echo "adding Debian's source packages to the package sources"
+  printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+    "$codename" | $sudo tee /etc/apt/sources.list.d/debian-sources.sources >/dev/null
+  $sudo apt-get update -qq
+}
+
+# libxmp as a static library for Windows, from the same source as Debian's
+# own libxmp: the Windows program decodes exactly as the Linux one.
+build_libxmp() {
+  local prefix=$PWD/$build/libxmp
+  [ -f "$prefix/lib/libxmp.a" ] && return 0
+  ensure_source_list
+  local source=$build/libxmp-source
+  rm -rf "$source" && mkdir -p "$source"
+  echo "== libxmp for Windows, from Debian's source package"
+  (cd "$source" && apt-get source -qq libxmp 2>&1 | grep -v '^W: Download is performed unsandboxed' || true)
+  local dir
+  dir=$(find "$source" -mindepth 1 -maxdepth 1 -type d -name 'libxmp-*' | head -n 1)
+  [ -n "$dir" ] || { echo "apt-get source libxmp brought no source"; exit 1; }
+  (cd "$dir" &&
+    ./configure -q --host=$triple CC=$triple-gcc-posix --enable-static --disable-shared --prefix="$prefix" &&
+    make -s -j "$jobs" && make -s install) >"$source/build.log" 2>&1 ||
+    { tail -n 30 "$source/build.log"; echo "libxmp did not build for Windows"; exit 1; }
+  rm -rf "$source"
+}
+
+build_libxmp
+echo "== morvane.exe"
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_PREFIX_PATH="$PWD/$build/libxmp" "${launcher[@]}" >/dev/null
+cmake --build "$build" -j "$jobs"
+# The README as Windows' own editors show it, with CR LF line ends.
+rm -f "$build/morvane-windows.zip"
+(cd "$build" && cp ../packaging/windows/README.txt README.txt && zip -q -X -l morvane-windows.zip README.txt &&
+  zip -q -X morvane-windows.zip morvane.exe && rm README.txt)
+echo "built $build/morvane.exe ($(stat -c %s "$build/morvane.exe") bytes) and $build/morvane-windows.zip"
+
+$test || exit 0
+if ! install_missing "${WINE_PACKAGES[@]}" || ! command -v wine >/dev/null; then
+  echo "Windows tests: skipped, Wine cannot be installed on this machine"
+  exit 0
+fi
+# The host's side of the tests: the screenshots' judge, the paced sound card
+# and the sound check, from the Linux build (made here where it is missing).
+host=${MORVANE_HOST_BUILD:-build}
+install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+[ -f "$host/CMakeCache.txt" ] || cmake -S . -B "$host" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
+cmake --build "$host" -j "$jobs" --target screen_judge paced_sound compare_sound >/dev/null
+exec bash tests/windows/wine_test.sh "$build" "$host"
