@@ -18,6 +18,7 @@ BUILD_PACKAGES+=(libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
 TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev xvfb xdotool x11-utils libx11-dev libxfixes-dev)
 TEST_PACKAGES+=(libfreetype-dev fonts-urw-base35)
 TEST_PACKAGES+=(file desktop-file-utils)  # the Debian package's dependencies and its desktop entry
+TEST_PACKAGES+=(gdb)  # the stacks of a smoke test's program that hangs
 # The Windows build (tools/windows.sh): the cross compiler, libxmp's source
 # package and the zip; its tests add Wine and the virtual X server's tools.
 WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev zip)

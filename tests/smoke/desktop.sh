@@ -65,9 +65,23 @@ label_shows() { [ "$("$label" "$(box_id "$1")")" = shows ]; }
 left_running() { ps -eo pgid=,stat=,pid=,args= | awk -v group=$pid '$1 == group && $2 !~ /^Z/'; }
 windows_left() { xwininfo -root -tree | grep -F -e '"morvane v1.00"' -e '"Sound Error"' || true; }
 
+# What a program that did not get on was doing: its processes, its windows and
+# every thread's stack (where gdb is at hand), so that a rare hang explains itself.
+report_hang() {
+  echo "its processes:"
+  ps -eo pgid=,pid=,ppid=,stat=,wchan:24=,args= | awk -v group=$pid '$1 == group'
+  echo "its windows:"; windows_left
+  echo "its standard error:"; cat "$errors"
+  kill -0 $pid 2>/dev/null || { local status=0; wait $pid || status=$?; echo "it ended with status $status"; }
+  command -v gdb >/dev/null || return 0
+  for process in $(ps -eo pgid=,pid= | awk -v group=$pid '$1 == group { print $2 }'); do
+    echo "stacks of $process:"
+    timeout 30 gdb -p "$process" -batch -nx -ex 'thread apply all bt 12' 2>/dev/null | grep -E '^(Thread|#)' || true
+  done
+}
 case "$box" in
   cursor | silent)
-    timeout 20 xdotool search --sync --onlyvisible --name '^morvane v1\.00$' >/dev/null
+    wait_for_program_window --onlyvisible
     xdotool mousemove 640 480
     if [ "$box" = cursor ]; then
       wait_for cursor_is hidden || { echo "the pointer shows over the show"; exit 1; }
@@ -88,7 +102,7 @@ case "$box" in
     [ "$box" = no_sound ] && caption='Sound Error' key=Return line='^morvane: Sound Error: no sound support detected$'
     [ "$box" = no_display ] && line='^morvane: no display to open a window on'
     for _ in 1 2 3 4; do wait_for box_shows "$caption" && break; done
-    box_shows "$caption" || { echo "no box \"$caption\""; exit 1; }
+    box_shows "$caption" || { echo "no box \"$caption\""; report_hang; exit 1; }
     expected=1
     case "$end" in
       key)
@@ -104,7 +118,7 @@ case "$box" in
   *) echo "unknown: $how"; exit 2 ;;
 esac
 status=0
-timeout 20 tail --pid=$pid -f /dev/null || { echo "the program did not end"; exit 1; }
+timeout 20 tail --pid=$pid -f /dev/null || { echo "the program did not end"; report_hang; exit 1; }
 wait $pid || status=$?
 echo "exit status $status"
 [ "$status" -eq "$expected" ]

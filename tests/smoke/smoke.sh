@@ -24,7 +24,7 @@ set -m
 pid=$!
 set +m
 trap 'kill -9 -- -$pid 2>/dev/null || true; stop_virtual_x' EXIT
-timeout 20 xdotool search --sync --name '^morvane v1\.00$' >/dev/null
+wait_for_program_window
 # (Not a pipe into grep -q: with pipefail, xprop cut short by grep would count as failing.)
 has_icon() { [[ $(xprop -name 'morvane v1.00' _NET_WM_ICON 2>/dev/null) == *"Icon (64 x 64)"* ]]; }
 for _ in $(seq 50); do has_icon && break; sleep 0.1; done
