@@ -6,7 +6,9 @@
 // activations, message boxes that Return and Escape close (each also a line
 // on standard error), SIGINT and SIGTERM as the window's close (they end a
 // box that is up), the window destroyed by another X client as closed too,
-// the real clock, sound through SDL's device.
+// the real clock, sound through SDL's device. A second window or sound
+// output asked for while one is open is the program's fault: a line on
+// standard error, and the program aborts.
 // It does not: show 1-5-5-5 (the display is always 5-6-5), pad rows, lose
 // surfaces, fail calls on demand, replace resources, or listen to
 // OutputDebugStringA. It refuses to open a window on a video driver that
@@ -19,6 +21,7 @@
 #include <chrono>
 #include <iterator>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -218,6 +221,15 @@ void start_failed(const char* title, const char* what) {
     show_box(text, title, SDL_MESSAGEBOX_ERROR, nullptr);
 }
 
+// A call that the stand-in and the kit never make in this order: a fault in
+// the program, not in the desktop. Going on would leak or overwrite what is
+// open, and a failure returned would reach the viewer as a desktop without a
+// display or sound, so the program stops here, saying why.
+[[noreturn]] void misuse(const char* what) {
+    std::fprintf(stderr, "morvane: SDL backend misused: %s\n", what);
+    std::abort();
+}
+
 }  // namespace
 
 namespace {
@@ -225,6 +237,7 @@ namespace {
 using platform::AudioPull;
 
 bool create_window(const char* title, int width, int height) {
+    if (sdl.window) misuse("a second window was asked for while one is open");
     platform::catch_stop_signals();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -391,6 +404,7 @@ void message_box(const char* text, const char* caption, UINT type) {
 // SDL asks for sound from its own thread; the pull is swapped only while
 // the device is locked, so a stopped song is never pulled again.
 bool audio_open(int rate, int* latency_frames) {
+    if (sdl.audio_device) misuse("a second sound output was asked for while one is open");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     SDL_AudioSpec wanted{};
     wanted.freq = rate;
