@@ -17,6 +17,13 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+// The oldest SDL with every call made here; the newest of them is
+// SDL_strcasestr (2.26), which finds the video driver that was asked for.
+// The build's check of the SDL2 package asks for the same version.
+#if !SDL_VERSION_ATLEAST(2, 26, 0)
+#error "The SDL backend needs SDL 2.26 or newer, for SDL_strcasestr (and 2.0.9's SDL_THREAD_PRIORITY_TIME_CRITICAL)"
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <iterator>
