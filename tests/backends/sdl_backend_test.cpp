@@ -22,9 +22,14 @@ protected:
     static void SetUpTestSuite() {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        // As a program started from a terminal finds them, whoever started the tests.
-        std::signal(SIGINT, SIG_DFL);
-        std::signal(SIGTERM, SIG_DFL);
+        // As a program started from a terminal finds them, whoever started the
+        // tests; only before the backend first catches them, which it does once.
+        static const bool reset = [] {
+            std::signal(SIGINT, SIG_DFL);
+            std::signal(SIGTERM, SIG_DFL);
+            return true;
+        }();
+        (void)reset;
     }
     static void TearDownTestSuite() { SDL_Quit(); }
 
@@ -169,6 +174,47 @@ TEST_F(SdlBackend, AStopSignalClosesTheWindow) {
         EXPECT_TRUE(abort_flag) << "the window procedure heard of the window's end";
         EXPECT_EQ(platform::current_window(), nullptr);
         main_window = nullptr;
+    }
+}
+
+// The backend holds one window and one sound output. Asking for a second
+// while the first is open is a fault in the program: it stops at once and
+// says why, instead of leaking the first. Once the first is closed, a new one
+// opens as before.
+using SdlBackendDeathTest = SdlBackend;
+TEST_F(SdlBackendDeathTest, ASecondWindowOrSoundOutputWhileOneIsOpenStopsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // SDL's threads are not forked
+    struct Case {
+        const char* what;
+        bool (*open)();
+        void (*close)();
+        const char* message;
+    };
+    static HWND window;
+    const Case cases[] = {
+        {"window",
+         [] {
+             window = CreateWindowExA(0, "sdl test", "sdl test", 0, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+             return window != nullptr;
+         },
+         [] { DestroyWindow(window); }, "morvane: SDL backend misused: a second window was asked for while one is open"},
+        {"sound output",
+         [] {
+             int latency_frames = 0;
+             return platform::backend->audio_open(44100, &latency_frames);
+         },
+         [] { platform::backend->audio_close(); },
+         "morvane: SDL backend misused: a second sound output was asked for while one is open"},
+    };
+    DestroyWindow(main_window);  // the fixture's
+    main_window = nullptr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.open());
+        EXPECT_DEATH(c.open(), c.message);
+        c.close();
+        ASSERT_TRUE(c.open()) << "after the first was closed";
+        c.close();
     }
 }
 

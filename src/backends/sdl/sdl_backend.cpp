@@ -6,7 +6,9 @@
 // activations, message boxes that Return and Escape close (each also a line
 // on standard error), SIGINT and SIGTERM as the window's close (they end a
 // box that is up), the window destroyed by another X client as closed too,
-// the real clock, sound through SDL's device.
+// the real clock, sound through SDL's device. A second window or sound
+// output asked for while one is open is the program's fault: a line on
+// standard error, and the program aborts.
 // It does not: show 1-5-5-5 (the display is always 5-6-5), pad rows, lose
 // surfaces, fail calls on demand, replace resources, or listen to
 // OutputDebugStringA. It refuses to open a window on a video driver that
@@ -15,10 +17,18 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+// The oldest SDL with every call made here; the newest of them is
+// SDL_strcasestr (2.26), which finds the video driver that was asked for.
+// The build's check of the SDL2 package asks for the same version.
+#if !SDL_VERSION_ATLEAST(2, 26, 0)
+#error "The SDL backend needs SDL 2.26 or newer, for SDL_strcasestr (and 2.0.9's SDL_THREAD_PRIORITY_TIME_CRITICAL)"
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <iterator>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -38,20 +48,27 @@ constexpr int64_t counts_per_second = 10'000'000;
 // The refresh of the 640×480 mode that the program asks for.
 constexpr int mode_refresh_hz = 60;
 
-SDL_Window* window = nullptr;
-SDL_Renderer* renderer = nullptr;
-SDL_Texture* texture = nullptr;
-bool texture_is565 = false;
-platform::FramePacer pacer(counts_per_second, mode_refresh_hz);
-
 constexpr Uint16 audio_buffer_frames = 1024;
-SDL_AudioDeviceID audio_device = 0;
-platform::AudioPull audio_pull = nullptr;
-void* audio_context = nullptr;
+
+// Everything the backend holds: at most one window and one sound device,
+// as the program opens them. What is not open is null or zero.
+struct SdlState {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;  // draws into the window; made with it
+    SDL_Texture* texture = nullptr;    // the frame on its way to the window; made at the first present
+    bool texture_is565 = false;        // the texture's pixel format: 5-6-5, or 1-5-5-5
+    platform::FramePacer pacer{counts_per_second, mode_refresh_hz};  // the show's 60 Hz timeline
+    SDL_AudioDeviceID audio_device = 0;
+    // What SDL's audio thread pulls from, null while no song plays; changed
+    // only with the device locked.
+    platform::AudioPull audio_pull = nullptr;
+    void* audio_context = nullptr;
+};
+SdlState sdl;
 
 void SDLCALL fill_audio(void*, Uint8* stream, int bytes) {
-    if (audio_pull)
-        audio_pull(reinterpret_cast<int16_t*>(stream), bytes / int(2 * sizeof(int16_t)), audio_context);
+    if (sdl.audio_pull)
+        sdl.audio_pull(reinterpret_cast<int16_t*>(stream), bytes / int(2 * sizeof(int16_t)), sdl.audio_context);
     else
         std::memset(stream, 0, bytes);
 }
@@ -211,6 +228,15 @@ void start_failed(const char* title, const char* what) {
     show_box(text, title, SDL_MESSAGEBOX_ERROR, nullptr);
 }
 
+// A call that the stand-in and the kit never make in this order: a fault in
+// the program, not in the desktop. Going on would leak or overwrite what is
+// open, and a failure returned would reach the viewer as a desktop without a
+// display or sound, so the program stops here, saying why.
+[[noreturn]] void misuse(const char* what) {
+    std::fprintf(stderr, "morvane: SDL backend misused: %s\n", what);
+    std::abort();
+}
+
 }  // namespace
 
 namespace {
@@ -218,6 +244,7 @@ namespace {
 using platform::AudioPull;
 
 bool create_window(const char* title, int width, int height) {
+    if (sdl.window) misuse("a second window was asked for while one is open");
     platform::catch_stop_signals();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -239,55 +266,55 @@ bool create_window(const char* title, int width, int height) {
         width = desktop.w;
         height = desktop.h;
     }
-    window = SDL_CreateWindow(title, x, y, width, height,
-                              SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
-    if (!window) {
+    sdl.window = SDL_CreateWindow(title, x, y, width, height,
+                                  SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+    if (!sdl.window) {
         start_failed(title, "cannot open a window");
         return false;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer) {
+    sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!sdl.renderer) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!sdl.renderer) {
         start_failed(title, "cannot draw into the window");  // the window is still hidden
-        SDL_DestroyWindow(window);
-        window = nullptr;
+        SDL_DestroyWindow(sdl.window);
+        sdl.window = nullptr;
         return false;
     }
-    watch_window(window);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    SDL_RenderPresent(renderer);
+    watch_window(sdl.window);
+    SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(sdl.renderer);
+    SDL_RenderPresent(sdl.renderer);
     return true;
 }
 
 void show_window(bool visible) {
-    if (!window) return;
+    if (!sdl.window) return;
     if (visible) {
-        SDL_ShowWindow(window);
-        SDL_RaiseWindow(window);
+        SDL_ShowWindow(sdl.window);
+        SDL_RaiseWindow(sdl.window);
     } else {
-        SDL_HideWindow(window);
+        SDL_HideWindow(sdl.window);
     }
 }
 
 void destroy_window() {
-    if (texture) SDL_DestroyTexture(texture);
-    if (renderer) SDL_DestroyRenderer(renderer);
-    if (window) SDL_DestroyWindow(window);
+    if (sdl.texture) SDL_DestroyTexture(sdl.texture);
+    if (sdl.renderer) SDL_DestroyRenderer(sdl.renderer);
+    if (sdl.window) SDL_DestroyWindow(sdl.window);
     platform::stop_watching_for_window_loss();
-    texture = nullptr;
-    renderer = nullptr;
-    window = nullptr;
+    sdl.texture = nullptr;
+    sdl.renderer = nullptr;
+    sdl.window = nullptr;
 }
 
 void set_window_icon(const unsigned char* ico, size_t size) {
     platform::IconImage icon;
-    if (!window || !platform::decode_icon(ico, size, icon)) return;
+    if (!sdl.window || !platform::decode_icon(ico, size, icon)) return;
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.argb.data(), icon.width, icon.height, 32,
                                                               icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!surface) return;
-    SDL_SetWindowIcon(window, surface);
+    SDL_SetWindowIcon(sdl.window, surface);
     SDL_FreeSurface(surface);
 }
 
@@ -347,36 +374,36 @@ int pitch_padding_bytes() { return 0; }
 // desktop's next refresh. A renderer's wait alone would pace the show to the
 // desktop's rate, or not at all where it does not wait.
 void present(const uint16_t* pixels, int pitch_bytes, int width, int height, bool is565, bool) {
-    if (renderer) {
-        if (!texture || texture_is565 != is565) {
-            if (texture) SDL_DestroyTexture(texture);
-            texture = SDL_CreateTexture(renderer, is565 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555,
-                                        SDL_TEXTUREACCESS_STREAMING, width, height);
-            texture_is565 = is565;
+    if (sdl.renderer) {
+        if (!sdl.texture || sdl.texture_is565 != is565) {
+            if (sdl.texture) SDL_DestroyTexture(sdl.texture);
+            sdl.texture = SDL_CreateTexture(sdl.renderer, is565 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555,
+                                            SDL_TEXTUREACCESS_STREAMING, width, height);
+            sdl.texture_is565 = is565;
         }
         int out_width = 0, out_height = 0;
-        SDL_GetRendererOutputSize(renderer, &out_width, &out_height);
+        SDL_GetRendererOutputSize(sdl.renderer, &out_width, &out_height);
         SDL_Rect target = letterbox(out_width, out_height, width, height);
-        SDL_UpdateTexture(texture, nullptr, pixels, pitch_bytes);
-        SDL_RenderClear(renderer);
-        SDL_RenderCopy(renderer, texture, nullptr, &target);
+        SDL_UpdateTexture(sdl.texture, nullptr, pixels, pitch_bytes);
+        SDL_RenderClear(sdl.renderer);
+        SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, &target);
     }
-    sleep_until_count(pacer.present_at(now_counts()));
-    if (renderer) SDL_RenderPresent(renderer);
+    sleep_until_count(sdl.pacer.present_at(now_counts()));
+    if (sdl.renderer) SDL_RenderPresent(sdl.renderer);
 }
 
 // The desktop comes back, and with it any box the failure shows next.
 void display_released(const uint16_t*, int, int, int) {
-    if (!window) return;
-    SDL_SetWindowFullscreen(window, 0);
-    SDL_HideWindow(window);
+    if (!sdl.window) return;
+    SDL_SetWindowFullscreen(sdl.window, 0);
+    SDL_HideWindow(sdl.window);
 }
 
 void message_box(const char* text, const char* caption, UINT type) {
     Uint32 kind = type & MB_ICONERROR ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
     // A box that comes while the show still covers the desktop (the sound's)
     // stays above the window instead of opening unseen behind it.
-    SDL_Window* over = window && !(SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN) ? window : nullptr;
+    SDL_Window* over = sdl.window && !(SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_HIDDEN) ? sdl.window : nullptr;
     print_box(caption, text);
     show_box(text, caption, kind, over);
 }
@@ -384,6 +411,7 @@ void message_box(const char* text, const char* caption, UINT type) {
 // SDL asks for sound from its own thread; the pull is swapped only while
 // the device is locked, so a stopped song is never pulled again.
 bool audio_open(int rate, int* latency_frames) {
+    if (sdl.audio_device) misuse("a second sound output was asked for while one is open");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     SDL_AudioSpec wanted{};
     wanted.freq = rate;
@@ -392,8 +420,8 @@ bool audio_open(int rate, int* latency_frames) {
     wanted.samples = audio_buffer_frames;
     wanted.callback = fill_audio;
     SDL_AudioSpec obtained;
-    audio_device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-    if (!audio_device) {
+    sdl.audio_device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (!sdl.audio_device) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
@@ -403,28 +431,28 @@ bool audio_open(int rate, int* latency_frames) {
 }
 
 void audio_start(AudioPull pull, void* context) {
-    if (!audio_device) return;
-    SDL_LockAudioDevice(audio_device);
-    audio_pull = pull;
-    audio_context = context;
-    SDL_UnlockAudioDevice(audio_device);
-    SDL_PauseAudioDevice(audio_device, 0);
+    if (!sdl.audio_device) return;
+    SDL_LockAudioDevice(sdl.audio_device);
+    sdl.audio_pull = pull;
+    sdl.audio_context = context;
+    SDL_UnlockAudioDevice(sdl.audio_device);
+    SDL_PauseAudioDevice(sdl.audio_device, 0);
 }
 
 void audio_stop() {
-    if (!audio_device) return;
-    SDL_LockAudioDevice(audio_device);
-    audio_pull = nullptr;
-    audio_context = nullptr;
-    SDL_UnlockAudioDevice(audio_device);
-    SDL_PauseAudioDevice(audio_device, 1);
+    if (!sdl.audio_device) return;
+    SDL_LockAudioDevice(sdl.audio_device);
+    sdl.audio_pull = nullptr;
+    sdl.audio_context = nullptr;
+    SDL_UnlockAudioDevice(sdl.audio_device);
+    SDL_PauseAudioDevice(sdl.audio_device, 1);
 }
 
 void audio_close() {
-    if (!audio_device) return;
-    SDL_CloseAudioDevice(audio_device);
-    audio_device = 0;
-    audio_pull = nullptr;
+    if (!sdl.audio_device) return;
+    SDL_CloseAudioDevice(sdl.audio_device);
+    sdl.audio_device = 0;
+    sdl.audio_pull = nullptr;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
