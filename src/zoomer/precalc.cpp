@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "base/show.h"
+#include "zoomer/render.h"
 
 uint8_t ring_image[ring_samples * ring_count];
-alignas(64) uint8_t ring_tiles[ring_samples * ring_count];
+alignas(64) uint8_t ring_tiles[ring_samples * ring_count + ring_tiles_padding];
 uint16_t depth_table[frame_height * frame_width];
 uint16_t angle_table[frame_height * frame_width];
 PrecalcState precalc_state = {precalc_start, 0};
@@ -181,6 +182,7 @@ bool precalc_step(PrecalcState& state) {
     }
     if (state.index >= frame_height) {
         tile_ring_image();
+        plan_look_up();
         state.phase = precalc_finished;
         return false;
     }
