@@ -206,6 +206,7 @@ void tile_ring_image() {
     for (uint32_t a = 0; a < ring_samples; ++a)
         for (uint32_t k = 0; k < ring_count; k += tile_rings)
             std::memcpy(ring_tiles + ring_tile_offset(a, k), ring_image + a * ring_count + k, tile_rings);
+    std::memcpy(ring_tiles + band_count * band_bytes, ring_tiles, repeated_bands * band_bytes);
 }
 
 void restart_precalc() {

@@ -169,6 +169,7 @@ static_assert(block_pixels == chunk && frame_height % block_height == 0);
 constexpr int block_row_count = frame_height / block_height;
 constexpr int block_column_count = (frame_width + block_width - 1) / block_width;
 constexpr int block_count = block_row_count * block_column_count;
+constexpr int padded_blocks = (block_count + 15) / 16 * 16;  // whole registers of 16 blocks
 // The spread of directions or rings that n tiles hold, whatever the
 // remainder of the first.
 constexpr int spread_of(int tiles, int tile_size) { return (tiles - 1) * tile_size; }
@@ -181,13 +182,17 @@ enum BlockKind { box_2x2, box_4x2, box_4x4, scattered, block_kinds };
 
 struct LookUpPlan {
     // Per block, in the order of their kinds: its pixels' directions and
-    // rings before the offsets, row after row, and the smallest of each.
+    // rings before the offsets, row after row, and the first of each.
     alignas(64) uint16_t angles[block_count][block_pixels];
     alignas(64) uint16_t depths[block_count][block_pixels];
-    uint16_t first_angle[block_count];
-    uint16_t first_depth[block_count];
-    uint16_t left[block_count];
-    uint16_t top[block_count];
+    uint16_t first_angle[padded_blocks];
+    uint16_t first_depth[padded_blocks];
+    // The same less the first, in bytes, for the blocks in boxes: half the
+    // memory that each frame reads.
+    alignas(32) uint8_t angle_steps[block_count][block_pixels];
+    alignas(32) uint8_t depth_steps[block_count][block_pixels];
+    uint16_t left[padded_blocks];
+    uint16_t top[padded_blocks];
     int kind_end[block_kinds];  // blocks of kind k end here
 };
 LookUpPlan plan;
@@ -211,9 +216,7 @@ __attribute__((target("avx512bw"), always_inline)) inline BlockSamples block_sam
     return {_mm512_and_si512(a, _mm512_set1_epi16(ring_samples - 1)), _mm512_min_epu16(d, _mm512_set1_epi16(last_ring))};
 }
 
-__attribute__((target("avx512bw"), always_inline)) inline void store_block(int b, uint16_t* pixels, int pitch,
-                                                                          __m512i colours) {
-    uint16_t* out = pixels + plan.top[b] * pitch + plan.left[b];
+__attribute__((target("avx512bw"), always_inline)) inline void store_block(uint16_t* out, int pitch, __m512i colours) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm512_castsi512_si128(colours));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + pitch), _mm512_extracti32x4_epi32(colours, 1));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * pitch), _mm512_extracti32x4_epi32(colours, 2));
@@ -225,45 +228,89 @@ __attribute__((target("avx512bw"), always_inline)) inline void store_block(int b
 // of tiles of one band (bit 6 the tile, bits 3..5 the direction in it, bits
 // 0..2 the ring); the pixel's band and, in a box of 4 ring tiles, its pair
 // choose among the results.
+// Where each block in a box finds its tiles and its pixels in this frame,
+// and the three numbers that place its samples in the box; worked out for
+// all blocks at once before any is drawn.
+struct BoxPlaces {
+    alignas(64) uint32_t tiles[padded_blocks];  // offset of the box's first tile in ring_tiles
+    alignas(64) uint32_t pixels[padded_blocks];  // offset of the block's first pixel in the frame
+    // Bytes 0..2 of each: the first direction's place in its tile, the first
+    // ring's place in its tile and the rings to the last ring (at most 255).
+    alignas(64) uint32_t steps[padded_blocks];
+};
+
+__attribute__((target("avx512bw"), always_inline)) inline __m512i widen(const uint16_t* from) {
+    return _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
+}
+
+// The box's first tile holds the block's first direction and ring. Within
+// the box a pixel lies `band` directions and `ring` rings on from the tile's
+// corner, both under 32 and so in a byte.
+__attribute__((target("avx512bw"))) void place_boxes(int end, int pitch, int16_t depth_offset, int16_t angle_offset,
+                                                     BoxPlaces& places) {
+    const __m512i angle_shift = _mm512_set1_epi32(static_cast<uint16_t>(angle_offset));
+    const __m512i depth_shift = _mm512_set1_epi32(static_cast<uint16_t>(depth_offset));
+    const __m512i last = _mm512_set1_epi32(last_ring), tile_corner = _mm512_set1_epi32(~(tile_rings - 1));
+    for (int b = 0; b < end; b += 16) {
+        __m512i first_a = _mm512_and_si512(_mm512_add_epi32(widen(plan.first_angle + b), angle_shift),
+                                           _mm512_set1_epi32(ring_samples - 1));
+        __m512i first_d = _mm512_add_epi32(widen(plan.first_depth + b), depth_shift);
+        __m512i corner_d = _mm512_and_si512(_mm512_min_epu32(first_d, last), tile_corner);
+        // The band's tiles, then the ring's: a ring of 8·t is tile t, 64·t bytes on.
+        __m512i tiles = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_srli_epi32(first_a, 3), _mm512_set1_epi32(band_bytes)),
+                                         _mm512_slli_epi32(corner_d, 3));
+        // Past the last ring every ring is the last: first_d lies more than
+        // the rest of its tile on only when corner_d is the last tile, and
+        // then no ring of the block reaches further than to_last.
+        __m512i rest_of_tile = _mm512_min_epu32(_mm512_sub_epi32(first_d, corner_d), _mm512_set1_epi32(255 - 32));
+        __m512i to_last = _mm512_min_epu32(_mm512_sub_epi32(last, corner_d), _mm512_set1_epi32(255));
+        __m512i steps = _mm512_or_si512(_mm512_and_si512(first_a, _mm512_set1_epi32(tile_directions - 1)),
+                                        _mm512_or_si512(_mm512_slli_epi32(rest_of_tile, 8), _mm512_slli_epi32(to_last, 16)));
+        __m512i at = _mm512_add_epi32(_mm512_mullo_epi32(widen(plan.top + b), _mm512_set1_epi32(pitch)), widen(plan.left + b));
+        _mm512_store_si512(places.tiles + b, tiles);
+        _mm512_store_si512(places.pixels + b, at);
+        _mm512_store_si512(places.steps + b, steps);
+    }
+}
+
 template <int bands, int rings>
 __attribute__((target("avx512bw,avx512vbmi"))) void boxes(int from, int to, const PaletteRegisters& p,
-                                                          uint16_t* pixels, int pitch, int16_t depth_offset,
-                                                          int16_t angle_offset) {
-    const __m512i within = _mm512_set1_epi16(tile_rings - 1);
+                                                          const BoxPlaces& places, uint16_t* pixels, int pitch) {
+    static_assert(spread_of(bands, tile_directions) + tile_directions <= 32, "bands in bits 3 and 4");
     for (int b = from; b < to; ++b) {
-        BlockSamples s = block_samples(b, depth_offset, angle_offset);
-        uint32_t anchor_a = (plan.first_angle[b] + static_cast<uint16_t>(angle_offset)) & (ring_samples - 1) &
-                            ~uint32_t{tile_directions - 1};
-        uint32_t anchor_d = std::min<uint32_t>(plan.first_depth[b] + static_cast<uint16_t>(depth_offset), last_ring) &
-                            ~uint32_t{tile_rings - 1};
-        __m512i band = _mm512_and_si512(_mm512_sub_epi16(s.a, _mm512_set1_epi16(static_cast<short>(anchor_a))),
-                                        _mm512_set1_epi16(ring_samples - 1));
-        __m512i ring = _mm512_sub_epi16(s.d, _mm512_set1_epi16(static_cast<short>(anchor_d)));
-        __m512i index = _mm512_or_si512(
-            _mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(ring, _mm512_set1_epi16(tile_rings)), 3),
-                            _mm512_slli_epi16(_mm512_and_si512(s.a, within), 3)),
-            _mm512_and_si512(s.d, within));
-        __m512i bytes = _mm512_castsi256_si512(_mm512_cvtepi16_epi8(index));
-        __mmask64 second_pair = _mm512_test_epi16_mask(ring, _mm512_set1_epi16(2 * tile_rings));
-        uint32_t first_band = anchor_a / tile_directions, first_tile = anchor_d / tile_rings;
+        const uint8_t* steps = reinterpret_cast<const uint8_t*>(places.steps + b);
+        __m512i band = _mm512_add_epi8(
+            _mm512_castsi256_si512(_mm256_load_si256(reinterpret_cast<const __m256i*>(plan.angle_steps[b]))),
+            _mm512_set1_epi8(static_cast<char>(steps[0])));
+        __m512i ring = _mm512_min_epu8(
+            _mm512_adds_epu8(
+                _mm512_castsi256_si512(_mm256_load_si256(reinterpret_cast<const __m256i*>(plan.depth_steps[b]))),
+                _mm512_set1_epi8(static_cast<char>(steps[1]))),
+            _mm512_set1_epi8(static_cast<char>(steps[2])));
+        // The byte index into a pair of tiles: bit 6 the tile, bits 3..5 the
+        // direction in it, bits 0..2 the ring. (Shifted in 16-bit lanes; the
+        // masks drop what crossed into the next byte.)
+        __m512i index = _mm512_ternarylogic_epi32(_mm512_slli_epi16(ring, 3), _mm512_slli_epi16(band, 3),
+                                                  _mm512_set1_epi8(0x40), 0xE4);  // c ? a : b
+        index = _mm512_ternarylogic_epi32(index, ring, _mm512_set1_epi8(0x78), 0xE4);
+        __mmask64 second_pair = _mm512_test_epi8_mask(ring, _mm512_set1_epi8(2 * tile_rings));
+        const uint8_t* tiles = ring_tiles + places.tiles[b];
         __m512i picked[bands];
-        for (int j = 0; j < bands; ++j) {
-            const uint8_t* tiles =
-                ring_tiles + (((first_band + j) % (ring_samples / tile_directions)) * band_tiles + first_tile) * tile_bytes;
-            picked[j] = _mm512_permutex2var_epi8(_mm512_loadu_si512(tiles), bytes, _mm512_loadu_si512(tiles + tile_bytes));
+        for (int j = 0; j < bands; ++j, tiles += band_bytes) {
+            picked[j] = _mm512_permutex2var_epi8(_mm512_loadu_si512(tiles), index, _mm512_loadu_si512(tiles + tile_bytes));
             if constexpr (rings == 4) {
-                __m512i far = _mm512_permutex2var_epi8(_mm512_loadu_si512(tiles + 2 * tile_bytes), bytes,
+                __m512i far = _mm512_permutex2var_epi8(_mm512_loadu_si512(tiles + 2 * tile_bytes), index,
                                                        _mm512_loadu_si512(tiles + 3 * tile_bytes));
                 picked[j] = _mm512_mask_blend_epi8(second_pair, picked[j], far);
             }
         }
-        __mmask64 odd_band = _mm512_test_epi16_mask(band, _mm512_set1_epi16(tile_directions));
+        __mmask64 odd_band = _mm512_test_epi8_mask(band, _mm512_set1_epi8(tile_directions));
         __m512i counts = _mm512_mask_blend_epi8(odd_band, picked[0], picked[1]);
         if constexpr (bands == 4) {
-            __mmask64 far_bands = _mm512_test_epi16_mask(band, _mm512_set1_epi16(2 * tile_directions));
+            __mmask64 far_bands = _mm512_test_epi8_mask(band, _mm512_set1_epi8(2 * tile_directions));
             counts = _mm512_mask_blend_epi8(far_bands, counts, _mm512_mask_blend_epi8(odd_band, picked[2], picked[3]));
         }
-        store_block(b, pixels, pitch, colours_of(p, _mm512_cvtepu8_epi16(_mm512_castsi512_si256(counts))));
+        store_block(pixels + places.pixels[b], pitch, colours_of(p, _mm512_cvtepu8_epi16(_mm512_castsi512_si256(counts))));
     }
 }
 
@@ -288,7 +335,7 @@ __attribute__((target("avx512bw"))) void scattered_blocks(int from, int to, cons
         alignas(32) uint8_t counts[block_pixels];
         read_samples(offsets, counts);
         __m256i c = _mm256_load_si256(reinterpret_cast<const __m256i*>(counts));
-        store_block(b, pixels, pitch, colours_of(p, _mm512_cvtepu8_epi16(c)));
+        store_block(pixels + plan.top[b] * pitch + plan.left[b], pitch, colours_of(p, _mm512_cvtepu8_epi16(c)));
     }
 }
 
@@ -303,9 +350,11 @@ __attribute__((target("avx512bw,avx512vbmi"))) void avx512_blocks(uint16_t* pixe
         scattered_blocks(0, block_count, p, pixels, pitch, depth_offset, angle_offset);
         return;
     }
-    boxes<2, 2>(0, plan.kind_end[box_2x2], p, pixels, pitch, depth_offset, angle_offset);
-    boxes<4, 2>(plan.kind_end[box_2x2], plan.kind_end[box_4x2], p, pixels, pitch, depth_offset, angle_offset);
-    boxes<4, 4>(plan.kind_end[box_4x2], plan.kind_end[box_4x4], p, pixels, pitch, depth_offset, angle_offset);
+    static BoxPlaces places;
+    place_boxes(plan.kind_end[box_4x4], pitch, depth_offset, angle_offset, places);
+    boxes<2, 2>(0, plan.kind_end[box_2x2], p, places, pixels, pitch);
+    boxes<4, 2>(plan.kind_end[box_2x2], plan.kind_end[box_4x2], p, places, pixels, pitch);
+    boxes<4, 4>(plan.kind_end[box_4x2], plan.kind_end[box_4x4], p, places, pixels, pitch);
     scattered_blocks(plan.kind_end[box_4x4], block_count, p, pixels, pitch, depth_offset, angle_offset);
 }
 
@@ -367,6 +416,11 @@ void plan_look_up() {
         std::copy_n(depths, block_pixels, plan.depths[b]);
         plan.first_angle[b] = static_cast<uint16_t>(spread_of_angles(angles).first);
         plan.first_depth[b] = *std::min_element(depths, depths + block_pixels);
+        for (int i = 0; i < block_pixels; ++i) {
+            // Kept only where they fit, in the blocks in boxes.
+            plan.angle_steps[b][i] = static_cast<uint8_t>((angles[i] - plan.first_angle[b]) & (ring_samples - 1));
+            plan.depth_steps[b][i] = static_cast<uint8_t>(depths[i] - plan.first_depth[b]);
+        }
         plan.left[b] = static_cast<uint16_t>(blocks[b].left);
         plan.top[b] = static_cast<uint16_t>(blocks[b].top);
     }
