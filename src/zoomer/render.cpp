@@ -203,7 +203,7 @@ BlockKind kind_of(int spread_angles, int spread_depths) {
     return spread_angles > spread_of(2, tile_directions) ? box_4x2 : box_2x2;
 }
 
-// Counts of 32 pixels in 16-bit lanes from their directions and rings.
+// A block's 32 directions and rings after the offsets, in 16-bit lanes.
 struct BlockSamples {
     __m512i a;  // direction after the offset, 0..1023
     __m512i d;  // ring after the offset, clamped
@@ -223,11 +223,6 @@ __attribute__((target("avx512bw"), always_inline)) inline void store_block(uint1
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * pitch), _mm512_extracti32x4_epi32(colours, 3));
 }
 
-// A box anchored at the tile that holds the block's first direction and
-// ring: `bands` × `rings` tiles. Each pixel's byte index picks from a pair
-// of tiles of one band (bit 6 the tile, bits 3..5 the direction in it, bits
-// 0..2 the ring); the pixel's band and, in a box of 4 ring tiles, its pair
-// choose among the results.
 // Where each block in a box finds its tiles and its pixels in this frame,
 // and the three numbers that place its samples in the box; worked out for
 // all blocks at once before any is drawn.
@@ -273,6 +268,11 @@ __attribute__((target("avx512bw"))) void place_boxes(int end, int pitch, int16_t
     }
 }
 
+// A box anchored at the tile that holds the block's first direction and
+// ring: `bands` × `rings` tiles. Each pixel's byte index picks from a pair
+// of tiles of one band (bit 6 the tile, bits 3..5 the direction in it, bits
+// 0..2 the ring); the pixel's band and, in a box of 4 ring tiles, its pair
+// choose among the results.
 template <int bands, int rings>
 __attribute__((target("avx512bw,avx512vbmi"))) void boxes(int from, int to, const PaletteRegisters& p,
                                                           const BoxPlaces& places, uint16_t* pixels, int pitch) {
