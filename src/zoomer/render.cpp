@@ -299,9 +299,9 @@ __attribute__((target("avx512bw,avx512vbmi"))) void boxes(int from, int to, cons
         for (int j = 0; j < bands; ++j, tiles += band_bytes) {
             picked[j] = _mm512_permutex2var_epi8(_mm512_loadu_si512(tiles), index, _mm512_loadu_si512(tiles + tile_bytes));
             if constexpr (rings == 4) {
-                __m512i far = _mm512_permutex2var_epi8(_mm512_loadu_si512(tiles + 2 * tile_bytes), index,
+                __m512i deep_pair = _mm512_permutex2var_epi8(_mm512_loadu_si512(tiles + 2 * tile_bytes), index,
                                                        _mm512_loadu_si512(tiles + 3 * tile_bytes));
-                picked[j] = _mm512_mask_blend_epi8(second_pair, picked[j], far);
+                picked[j] = _mm512_mask_blend_epi8(second_pair, picked[j], deep_pair);
             }
         }
         __mmask64 odd_band = _mm512_test_epi8_mask(band, _mm512_set1_epi8(tile_directions));
