@@ -16,8 +16,12 @@
 namespace bench {
 
 // A window of the program's window procedure and the display on it, with
-// rows packed as on the display the program runs on. Aborts when it fails.
+// rows packed as on the display the program runs on, once. Aborts when it
+// fails.
 inline void open_display() {
+    static bool open = false;
+    if (open) return;
+    open = true;
     virtual_time::set_pitch_padding(0);
     WNDCLASSA window_class{};
     window_class.lpfnWndProc = window_procedure;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench_display.h"
+#include "bench_scenes.h"
 #include "display/display.h"
 #include "backends/virtual_time/virtual_time.h"
 #include "scenes/title.h"
@@ -17,30 +18,9 @@
 
 namespace {
 
-TitleScene& title() {
-    static std::unique_ptr<TitleScene> scene;
-    if (scene) return *scene;
-    bench::open_display();
-    if (set_up_title()) std::abort();
-    std::srand(1);
-    scene = std::make_unique<TitleScene>();
-    return *scene;
-}
-
-// A fire that burns, and colours that have settled, as the scene shows them.
-TitleScene& burning(TitlePhase phase) {
-    TitleScene& scene = title();
-    scene.title_phase = phase;
-    for (int i = 0; i < 40; ++i) fire_step(scene, phase);
-    return scene;
-}
-
-TitleScene& coloured() {
-    TitleScene& scene = title();
-    scene.title_phase = colour_phase;
-    for (int i = 0; i < 100; ++i) colour_step(scene);
-    return scene;
-}
+using bench::burning;
+using bench::coloured;
+using bench::title;
 
 void fire_frame(benchmark::State& state) {
     TitleScene& scene = burning(static_cast<TitlePhase>(state.range(0)));

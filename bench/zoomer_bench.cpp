@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench_display.h"
+#include "bench_scenes.h"
 #include "display/display.h"
 #include "letters/letter_display.h"
 #include "backends/virtual_time/virtual_time.h"
@@ -25,43 +26,9 @@
 
 namespace {
 
-void no_letters() {
-    for (LetterSlot& s : letter_display.slots) s.used = 0;
-}
-
-// A full page of 68 letters at rest and 68 falling in or out across the
-// screen; without ticks the frames keep drawing them where they are.
-void busy_letters() {
-    no_letters();
-    const char alphabet[] = "ABCDEFGHIJKLMNOPRSTUVWXYZ(/)?!.2";
-    for (int i = 0; i < 2 * page_positions; ++i) {
-        LetterSlot& s = letter_display.slots[i];
-        s.used = 1;
-        s.ch = static_cast<uint8_t>(alphabet[i % (sizeof alphabet - 1)]);
-        set_glyph(s.glyph, s.ch);
-        s.row = i % page_positions / page_columns;
-        s.column = i % page_columns;
-        s.delay = 0;
-        s.state = i < page_positions ? rest : i % 2 ? fall_in : fall_out;
-        s.elapsed = 40 + i % 160;
-    }
-}
-
-void open_zoomer() {
-    static bool ready = false;
-    if (ready) return;
-    restart_precalc();
-    while (!precalc_step(precalc_state)) {
-    }
-    bench::open_display();
-    if (visual_load()) std::abort();
-    // A view deep in and turned, as the zoomer shows it most of the time.
-    view_depth = 1800;
-    view_angle = 300;
-    navigation_step();
-    no_letters();
-    ready = true;
-}
+using bench::busy_letters;
+using bench::no_letters;
+using bench::open_zoomer;
 
 // The stretch as first written: each call works out every column and reads
 // every pixel of the rows it does not repeat.

@@ -33,8 +33,14 @@ set(CPACK_PACKAGE_CONTACT "morvane developers <morvane@localhost>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
-# The runtime libraries (SDL2, libxmp, FFmpeg's, the C++ library) as
-# dpkg-shlibdeps reads them from the program itself.
+# The runtime libraries (SDL2, libxmp, the C++ library) as dpkg-shlibdeps
+# reads them from the program itself, and FFmpeg's, which the program loads
+# only when it records.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+foreach(library avformat avcodec avutil)
+  string(REGEX MATCH "^[0-9]+" major "${FFMPEG_ENCODING_lib${library}_VERSION}")
+  list(APPEND MORVANE_FFMPEG_PACKAGES "lib${library}${major}")
+endforeach()
+list(JOIN MORVANE_FFMPEG_PACKAGES ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

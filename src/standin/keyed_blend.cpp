@@ -1,5 +1,8 @@
 #include "standin/keyed_blend.h"
 
+#include <immintrin.h>
+
+#include <algorithm>
 #include <cstring>
 
 namespace platform {
@@ -8,11 +11,13 @@ namespace {
 
 using Pixels16 = uint16_t __attribute__((vector_size(32)));
 
-// Sixteen pixels at a time; wider registers gain nothing, as the rows of a
-// letter lie far apart and each waits on memory. A row whose width is no
-// multiple of sixteen ends with sixteen pixels that overlap the ones before;
-// they are blended from the target as it was, before any store, so the load
-// never waits on a store.
+// Sixteen pixels at a time, blended with the target in registers. (Wider
+// registers alone gained nothing, as the rows of a letter lie far apart and
+// each waits on memory; what pays is not reading the target at all, which
+// takes masked stores.) A row whose width is no multiple of sixteen ends
+// with sixteen pixels that overlap the ones before; they are blended from
+// the target as it was, before any store, so the load never waits on a
+// store.
 inline __attribute__((always_inline)) void blend_pixels(uint16_t* to, int to_pitch, const uint16_t* from,
                                                         int from_pitch, int width, int height, uint16_t key) {
     if (width < 16) {
@@ -44,6 +49,25 @@ __attribute__((target("avx2"))) void blend_avx2(uint16_t* to, int to_pitch, cons
     blend_pixels(to, to_pitch, from, from_pitch, width, height, key);
 }
 
+// Stripes of 32 pixels under masks: the load stops at the rectangle's edge
+// and the store writes only the pixels that are not the key, so the target
+// is never read. A letter is one stripe.
+__attribute__((target("avx512bw"))) void blend_avx512(uint16_t* to, int to_pitch, const uint16_t* from, int from_pitch,
+                                                      int width, int height, uint16_t key) {
+    constexpr int stripe = 32;
+    const __m512i keys = _mm512_set1_epi16(static_cast<short>(key));
+    for (int i = 0; i < width; i += stripe) {
+        int n = std::min(stripe, width - i);
+        __mmask32 inside = n == stripe ? ~__mmask32{0} : (__mmask32{1} << n) - 1;
+        uint16_t* out = to + i;
+        const uint16_t* in = from + i;
+        for (int r = 0; r < height; ++r, out += to_pitch, in += from_pitch) {
+            __m512i pixels = _mm512_maskz_loadu_epi16(inside, in);
+            _mm512_mask_storeu_epi16(out, _mm512_mask_cmpneq_epi16_mask(inside, pixels, keys), pixels);
+        }
+    }
+}
+
 void blend_plain(uint16_t* to, int to_pitch, const uint16_t* from, int from_pitch, int width, int height,
                  uint16_t key) {
     blend_pixels(to, to_pitch, from, from_pitch, width, height, key);
@@ -52,7 +76,8 @@ void blend_plain(uint16_t* to, int to_pitch, const uint16_t* from, int from_pitc
 // (Chosen by the processor at run time: a choice made by the loader would not
 // run under ThreadSanitizer.)
 ProcessorVersions<KeyedBlend>& versions() {
-    static ProcessorVersions<KeyedBlend> versions{{__builtin_cpu_supports("avx2"), "avx2", blend_avx2},
+    static ProcessorVersions<KeyedBlend> versions{{__builtin_cpu_supports("avx512bw"), "avx512bw", blend_avx512},
+                                                  {__builtin_cpu_supports("avx2"), "avx2", blend_avx2},
                                                   {1, "plain", blend_plain}};
     return versions;
 }

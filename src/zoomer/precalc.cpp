@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "base/show.h"
+#include "zoomer/render.h"
 
 uint8_t ring_image[ring_samples * ring_count];
-alignas(64) uint8_t ring_tiles[ring_samples * ring_count];
+alignas(64) uint8_t ring_tiles[ring_samples * ring_count + ring_tiles_padding];
 uint16_t depth_table[frame_height * frame_width];
 uint16_t angle_table[frame_height * frame_width];
 PrecalcState precalc_state = {precalc_start, 0};
@@ -181,6 +182,7 @@ bool precalc_step(PrecalcState& state) {
     }
     if (state.index >= frame_height) {
         tile_ring_image();
+        plan_look_up();
         state.phase = precalc_finished;
         return false;
     }
@@ -204,6 +206,7 @@ void tile_ring_image() {
     for (uint32_t a = 0; a < ring_samples; ++a)
         for (uint32_t k = 0; k < ring_count; k += tile_rings)
             std::memcpy(ring_tiles + ring_tile_offset(a, k), ring_image + a * ring_count + k, tile_rings);
+    std::memcpy(ring_tiles + band_count * band_bytes, ring_tiles, repeated_bands * band_bytes);
 }
 
 void restart_precalc() {

@@ -24,16 +24,27 @@ constexpr double zoom_centre_y = -0.432015652932755;
 // Angle-major: sample a of ring k at a * ring_count + k; the low 8 bits of
 // the escape count.
 extern uint8_t ring_image[ring_samples * ring_count];
-// The ring image again, in tiles of 16 directions × 4 rings, one tile to a
-// cache line: the zoomer reads this copy, in which the samples that
-// neighbouring pixels need lie close together. Made from ring_image by
-// tile_ring_image, which the precomputation calls in its last step.
-extern uint8_t ring_tiles[ring_samples * ring_count];
-constexpr int tile_directions = 16;
-constexpr int tile_rings = 4;
+// The ring image again, in tiles of 8 directions × 8 rings, one tile to a
+// cache line, and the tiles of a band of 8 directions one after another from
+// ring 0 inwards: the zoomer reads this copy, in which the samples that
+// neighbouring pixels need lie close together, and a few neighbouring tiles
+// can be held in registers (see render.cpp). The first bands follow the last
+// once more, so that a few bands from any band on lie in a row across the
+// seam at angle 0, and reads may run a few tiles past the last band. Made
+// from ring_image by tile_ring_image, which the precomputation calls in its
+// last step.
+constexpr int tile_directions = 8;
+constexpr int tile_rings = 8;
+constexpr int tile_bytes = tile_directions * tile_rings;
+constexpr int band_count = ring_samples / tile_directions;
+constexpr int band_tiles = ring_count / tile_rings;  // tiles of one band of directions
+constexpr int band_bytes = band_tiles * tile_bytes;
+constexpr int repeated_bands = 3;
+constexpr int ring_tiles_padding = repeated_bands * band_bytes + 4 * tile_bytes;
+extern uint8_t ring_tiles[ring_samples * ring_count + ring_tiles_padding];
 constexpr uint32_t ring_tile_offset(uint32_t a, uint32_t k) {
-    return ((a / tile_directions) * (ring_count / tile_rings) + k / tile_rings) * (tile_directions * tile_rings) +
-           a % tile_directions * tile_rings + k % tile_rings;
+    return ((a / tile_directions) * band_tiles + k / tile_rings) * tile_bytes + a % tile_directions * tile_rings +
+           k % tile_rings;
 }
 void tile_ring_image();
 extern uint16_t depth_table[frame_height * frame_width];  // row-major, row 0 at the top

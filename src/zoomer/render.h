@@ -16,6 +16,11 @@ using RenderFractal = void (*)(uint16_t* pixels, int pitch, const uint16_t* pale
 
 using RenderVersion = platform::ProcessorVersion<RenderFractal>;
 
+// Sorts the frame's blocks by how far apart their samples lie in the ring
+// image, from the depth and angle tables; the precomputation calls it in its
+// last step, after the tiled copy of the ring image is made.
+void plan_look_up();
+
 // The versions this processor runs, the fastest first; the last one is the
 // plain definition, pixel by pixel.
 const std::vector<RenderVersion>& render_versions();

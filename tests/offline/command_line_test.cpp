@@ -256,4 +256,20 @@ TEST_F(Program, TheRunCommandWithoutADisplayRecordsTheShowInstead) {
     EXPECT_EQ(decoded.frames.size(), 30u);
 }
 
+// FFmpeg's libraries, with the hundred and fifty they bring, took longer to
+// load than the show may take to its first frame: the program starts
+// without them and loads them when it first records.
+TEST_F(Program, StartsWithoutFFmpegAndLoadsItToRecord) {
+    Result needed = run("readelf -d " + program, dir_);
+    ASSERT_EQ(needed.status, 0) << needed.err;
+    EXPECT_NE(needed.out.find("libSDL2"), std::string::npos) << "the listing names the libraries: " << needed.out;
+    EXPECT_EQ(needed.out.find("libav"), std::string::npos) << needed.out;
+
+    Result recorded = run(std::string(without_display) + program + " --record short.mp4 --until 0.2", dir_);
+    EXPECT_EQ(recorded.status, 0) << recorded.err;
+    test::Decoded decoded = test::decode(dir_ + "/short.mp4");
+    ASSERT_TRUE(decoded.opened);
+    EXPECT_EQ(decoded.frames.size(), 12u);
+}
+
 }  // namespace

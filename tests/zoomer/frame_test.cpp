@@ -177,6 +177,32 @@ TEST_F(FrameVersions, AllDrawThePlainFrame) {
     }
 }
 
+// The look-ups that pick samples from whole tiles anchor each block at the
+// tile of its first sample: every remainder of the offsets modulo a tile
+// moves the samples within their tiles, and the deepest views clamp some
+// of a block's rings and not others. Each version reads exactly the plain
+// definition's counts there too.
+TEST_F(FrameVersions, EveryRemainderOfTheOffsetsAndTheClampReadThePlainCounts) {
+    std::vector<uint16_t> palette(palette_count * palette_size);
+    for (size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<uint16_t>(i);
+    constexpr int pitch = frame_width + 20;
+    auto draw = [&](const RenderVersion& version, int16_t depth, int16_t angle) {
+        std::vector<uint16_t> pixels(frame_height * pitch, 0xBEEF);
+        version.run(pixels.data(), pitch, palette.data(), depth, angle);
+        return pixels;
+    };
+    std::vector<std::pair<int16_t, int16_t>> offsets;
+    for (int16_t d = 1800; d < 1808; ++d)
+        for (int16_t a = 296; a < 304; ++a) offsets.push_back({d, a});
+    for (int16_t d = 2715; d < 2731; ++d) offsets.push_back({d, static_cast<int16_t>(d % 1024)});
+    for (auto [depth, angle] : offsets) {
+        auto plain = draw(render_versions().back(), depth, angle);
+        for (const auto& version : render_versions())
+            ASSERT_EQ(first_difference(draw(version, depth, angle), plain, pitch), "")
+                << version.name << ", offsets " << depth << "," << angle;
+    }
+}
+
 int glyph_at(int x) {
     // The fixture digits paint glyph g in the colour 0x100 + g.
     return virtual_time::screen_pixel(x + 3, 468 + 3) - 0x100;
