@@ -23,3 +23,8 @@ TEST_PACKAGES+=(gdb)  # the stacks of a smoke test's program that hangs
 # package and the zip; its tests add Wine and the virtual X server's tools.
 WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev zip)
 WINE_PACKAGES=(wine wine64 xvfb xdotool)
+# The arm64 build (tools/arm64.sh): the cross compiler, the emulator that runs
+# its tests, and the program's libraries for arm64 beside the machine's own.
+ARM64_PACKAGES=(cmake make pkg-config g++-aarch64-linux-gnu qemu-user)
+ARM64_LIBRARIES=(libsdl2-dev libx11-dev libxmp-dev zlib1g-dev libavformat-dev libavcodec-dev libswscale-dev
+                 libavutil-dev libgtest-dev libbenchmark-dev libxfixes-dev libfreetype-dev)

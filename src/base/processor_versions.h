@@ -5,6 +5,14 @@
 #pragma once
 
 #include <initializer_list>
+
+// The x86 versions are built where the compiler targets x86; elsewhere only
+// the plain versions, which the compiler vectorises for that processor.
+#if defined(__x86_64__) || defined(__i386__)
+#define MORVANE_X86_VERSIONS 1
+#else
+#define MORVANE_X86_VERSIONS 0
+#endif
 #include <vector>
 
 namespace platform {

@@ -1,9 +1,12 @@
 #include "standin/stretch.h"
 
-#include <immintrin.h>
-
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+
+#if MORVANE_X86_VERSIONS
+#include <immintrin.h>
+#endif
 
 namespace platform {
 
@@ -50,6 +53,7 @@ void plain_row(const StretchColumns& plan, const uint16_t* in, uint16_t* const* 
     for (int i = 1; i < count; ++i) std::memcpy(out[i], out[0], plan.width() * sizeof(uint16_t));
 }
 
+#if MORVANE_X86_VERSIONS
 __attribute__((target("avx2"))) __m128i short_window(const StretchColumns& plan, const uint16_t* in, int r) {
     constexpr int run = StretchColumns::short_run;
     __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + plan.short_first()[r]));
@@ -109,10 +113,15 @@ __attribute__((target("avx512bw"))) void avx512_row(const StretchColumns& plan, 
     }
 }
 
+#endif
+
 ProcessorVersions<StretchRow>& versions() {
-    static ProcessorVersions<StretchRow> versions{{__builtin_cpu_supports("avx512bw"), "avx512bw", avx512_row},
-                                                  {__builtin_cpu_supports("avx2"), "avx2", avx2_row},
-                                                  {1, "plain", plain_row}};
+    static ProcessorVersions<StretchRow> versions{
+#if MORVANE_X86_VERSIONS
+        {__builtin_cpu_supports("avx512bw"), "avx512bw", avx512_row},
+        {__builtin_cpu_supports("avx2"), "avx2", avx2_row},
+#endif
+        {1, "plain", plain_row}};
     return versions;
 }
 

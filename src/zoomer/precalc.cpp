@@ -69,20 +69,24 @@ inline __attribute__((always_inline)) void escape_kernel(const double* cx, const
         for (int l = 0; l < lanes; ++l) counts[v * lanes + l] = static_cast<int>(count[v][l]);
 }
 
+#if MORVANE_X86_VERSIONS
 __attribute__((target("avx512f"))) void escape_counts_avx512(const double* cx, const double* cy, int* counts) {
     escape_kernel(cx, cy, counts);
 }
 __attribute__((target("avx2"))) void escape_counts_avx2(const double* cx, const double* cy, int* counts) {
     escape_kernel(cx, cy, counts);
 }
+#endif
 void escape_counts_plain(const double* cx, const double* cy, int* counts) { escape_kernel(cx, cy, counts); }
 
 }  // namespace
 
 const std::vector<EscapeVersion>& escape_versions() {
     static const platform::ProcessorVersions<EscapeCounts> versions{
+#if MORVANE_X86_VERSIONS
         {__builtin_cpu_supports("avx512f"), "avx512f", escape_counts_avx512},
         {__builtin_cpu_supports("avx2"), "avx2", escape_counts_avx2},
+#endif
         {1, "plain", escape_counts_plain}};
     return versions.all();
 }

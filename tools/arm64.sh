@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds morvane and its tests for 64-bit ARM on Debian 12, as root or with
+# sudo, and runs the tests that need no display under qemu-user:
+#
+#   bash tools/arm64.sh          build-arm64/, the program and every test program
+#   bash tools/arm64.sh --test   the same, then the suite but the real program's
+#                                smoke tests (those need an X server for arm64)
+#
+# It adds arm64 to the machine's architectures and installs the program's
+# libraries for it beside the machine's own. The processor's own versions of
+# the hot loops are x86's only: on arm64 the plain versions run, and the
+# tests compare them with nothing but their definitions.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. tools/packages.sh
+build=${MORVANE_ARM64_BUILD:-build-arm64}
+test=false
+[ "${1:-}" = --test ] && test=true
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  echo "adding arm64 to the machine's architectures"
+  $sudo dpkg --add-architecture arm64
+  $sudo apt-get update -qq
+fi
+install_missing "${ARM64_PACKAGES[@]}" "${ARM64_LIBRARIES[@]/%/:arm64}"
+
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64.cmake -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
+cmake --build "$build" -j "$(nproc)"
+file "$build/morvane"
+$test || exit 0
+echo "== the suite under qemu-user (the real program's smoke tests left out)"
+cd "$build" && ctest --output-on-failure -j "$(nproc)" -LE smoke -E '^run_script$'
