@@ -1,9 +1,11 @@
 #include "standin/keyed_blend.h"
 
-#include <immintrin.h>
-
 #include <algorithm>
 #include <cstring>
+
+#if MORVANE_X86_VERSIONS
+#include <immintrin.h>
+#endif
 
 namespace platform {
 
@@ -44,6 +46,7 @@ inline __attribute__((always_inline)) void blend_pixels(uint16_t* to, int to_pit
     }
 }
 
+#if MORVANE_X86_VERSIONS
 __attribute__((target("avx2"))) void blend_avx2(uint16_t* to, int to_pitch, const uint16_t* from, int from_pitch,
                                                 int width, int height, uint16_t key) {
     blend_pixels(to, to_pitch, from, from_pitch, width, height, key);
@@ -68,6 +71,8 @@ __attribute__((target("avx512bw"))) void blend_avx512(uint16_t* to, int to_pitch
     }
 }
 
+#endif
+
 void blend_plain(uint16_t* to, int to_pitch, const uint16_t* from, int from_pitch, int width, int height,
                  uint16_t key) {
     blend_pixels(to, to_pitch, from, from_pitch, width, height, key);
@@ -75,10 +80,14 @@ void blend_plain(uint16_t* to, int to_pitch, const uint16_t* from, int from_pitc
 
 // (Chosen by the processor at run time: a choice made by the loader would not
 // run under ThreadSanitizer.)
+
 ProcessorVersions<KeyedBlend>& versions() {
-    static ProcessorVersions<KeyedBlend> versions{{__builtin_cpu_supports("avx512bw"), "avx512bw", blend_avx512},
-                                                  {__builtin_cpu_supports("avx2"), "avx2", blend_avx2},
-                                                  {1, "plain", blend_plain}};
+    static ProcessorVersions<KeyedBlend> versions{
+#if MORVANE_X86_VERSIONS
+        {__builtin_cpu_supports("avx512bw"), "avx512bw", blend_avx512},
+        {__builtin_cpu_supports("avx2"), "avx2", blend_avx2},
+#endif
+        {1, "plain", blend_plain}};
     return versions;
 }
 

@@ -1,11 +1,13 @@
 #include "zoomer/render.h"
 
-#include <immintrin.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "zoomer/precalc.h"
+
+#if MORVANE_X86_VERSIONS
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -66,6 +68,20 @@ inline __attribute__((always_inline)) void ring_offsets(Strip& strip, int r0, in
     }
 }
 
+// Without registers to hold the palette, the colour is read with the count.
+void plain_strips(uint16_t* pixels, int pitch, const uint16_t* palette, int16_t depth_offset, int16_t angle_offset) {
+    Strip strip;
+    for (int r0 = 0; r0 < frame_height; r0 += strip_rows) {
+        ring_offsets(strip, r0, depth_offset, angle_offset);
+        for (int c0 = 0; c0 < frame_width; c0 += block_columns)
+            for (int s = 0; s < strip_rows; ++s) {
+                uint16_t* out = pixels + (r0 + s) * pitch;
+                for (int col = c0; col < c0 + block_columns; ++col) out[col] = palette[ring_tiles[strip.offsets[s][col]]];
+            }
+    }
+}
+
+#if MORVANE_X86_VERSIONS
 // Plain loads, kept out of the vector versions so that the compiler makes
 // no gathers of them: where this was measured, a 16-lane gather took about
 // four times as long as 16 plain loads. Each 64-bit load brings two
@@ -94,19 +110,6 @@ __attribute__((noinline)) void read_samples(const uint32_t* offsets, uint8_t* co
         uint64_t packed = 0;
         for (int i = 0; i < packed_counts; ++i) packed |= uint64_t{ring_tiles[offsets[c0 + i]]} << (8 * i);
         std::memcpy(counts + c0, &packed, sizeof packed);
-    }
-}
-
-// Without registers to hold the palette, the colour is read with the count.
-void plain_strips(uint16_t* pixels, int pitch, const uint16_t* palette, int16_t depth_offset, int16_t angle_offset) {
-    Strip strip;
-    for (int r0 = 0; r0 < frame_height; r0 += strip_rows) {
-        ring_offsets(strip, r0, depth_offset, angle_offset);
-        for (int c0 = 0; c0 < frame_width; c0 += block_columns)
-            for (int s = 0; s < strip_rows; ++s) {
-                uint16_t* out = pixels + (r0 + s) * pitch;
-                for (int col = c0; col < c0 + block_columns; ++col) out[col] = palette[ring_tiles[strip.offsets[s][col]]];
-            }
     }
 }
 
@@ -148,6 +151,7 @@ __attribute__((target("avx512bw"))) void avx512_strips(uint16_t* pixels, int pit
         }
     }
 }
+#endif
 
 // Blocks of 8 columns × 4 rows. Where the view is turned and zoomed, the
 // samples of most blocks lie within a few neighbouring tiles of the ring
@@ -203,6 +207,7 @@ BlockKind kind_of(int spread_angles, int spread_depths) {
     return spread_angles > spread_of(2, tile_directions) ? box_4x2 : box_2x2;
 }
 
+#if MORVANE_X86_VERSIONS
 // A block's 32 directions and rings after the offsets, in 16-bit lanes.
 struct BlockSamples {
     __m512i a;  // direction after the offset, 0..1023
@@ -357,11 +362,15 @@ __attribute__((target("avx512bw,avx512vbmi"))) void avx512_blocks(uint16_t* pixe
     boxes<4, 4>(plan.kind_end[box_4x2], plan.kind_end[box_4x4], p, places, pixels, pitch);
     scattered_blocks(plan.kind_end[box_4x4], block_count, p, pixels, pitch, depth_offset, angle_offset);
 }
+#endif
 
 platform::ProcessorVersions<RenderFractal>& versions() {
     static platform::ProcessorVersions<RenderFractal> versions{
+#if MORVANE_X86_VERSIONS
         {__builtin_cpu_supports("avx512vbmi"), "avx512vbmi", avx512_blocks},
-        {__builtin_cpu_supports("avx512bw"), "avx512bw", avx512_strips}, {1, "strips", plain_strips}, {1, "plain", plain}};
+        {__builtin_cpu_supports("avx512bw"), "avx512bw", avx512_strips},
+#endif
+        {1, "strips", plain_strips}, {1, "plain", plain}};
     return versions;
 }
 
