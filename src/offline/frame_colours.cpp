@@ -27,7 +27,7 @@ constexpr int chroma_offset = (128 << chroma_shift) + (1 << (chroma_shift - 1));
 // channels are widened into plain arrays first, so that the arithmetic runs
 // on arrays the compiler can vectorise; one version for each vector width
 // the processor may have, chosen when the program loads (ThreadSanitizer
-// cannot run that choice).
+// cannot run that choice); one only where the compiler does not target x86.
 struct RowPair {
     std::vector<uint16_t> r[2], g[2], b[2];
     explicit RowPair(int width) {
@@ -35,7 +35,7 @@ struct RowPair {
     }
 };
 
-#ifndef __SANITIZE_THREAD__
+#if !defined(__SANITIZE_THREAD__) && (defined(__x86_64__) || defined(__i386__))
 __attribute__((target_clones("avx2", "default")))
 #endif
 void convert_pair(const uint16_t* const rows[2], bool is565, int width, RowPair& c, uint8_t* const luma[2],
