@@ -92,8 +92,8 @@ struct Times {
 class RatioReporter : public benchmark::BenchmarkReporter {
 public:
     bool ReportContext(const Context& context) override {
-        std::printf("%d processors at %.0f MHz; %s\n", context.cpu_info.num_cpus, context.cpu_info.cycles_per_second / 1e6,
-                    load().c_str());
+        std::printf("%d processors at %.0f MHz; %s\n", context.cpu_info.num_cpus,
+                    context.cpu_info.cycles_per_second / 1e6, load().c_str());
         return true;
     }
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -101,7 +101,7 @@ public:
             if (run.run_type != Run::RT_Iteration) continue;
             if (run.error_occurred) std::printf("%s: %s\n", run.benchmark_name().c_str(), run.error_message.c_str());
             times_[run.run_name.function_name].cpu_us.push_back(run.GetAdjustedCPUTime() /
-                                                                 benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6);
+                                                                benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6);
             std::fputc('.', stdout);
             std::fflush(stdout);
         }

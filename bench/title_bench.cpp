@@ -89,7 +89,9 @@ void device_work(benchmark::State& state) {
     for (auto _ : state) {
         switch (state.range(0)) {
             case 0: back_surface->Blt(&screen, dreh, &tunnel, DDBLT_WAIT, nullptr); break;
-            case 1: back_surface->BltFast(logo_left, logo_top, logo, nullptr, DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT); break;
+            case 1:
+                back_surface->BltFast(logo_left, logo_top, logo, nullptr, DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT);
+                break;
             case 2: front_surface->Flip(nullptr, DDFLIP_WAIT); break;
         }
     }

@@ -100,10 +100,24 @@ struct Targa {
     size_t trailer = 521;
 
     std::vector<unsigned char> bytes() const {
-        std::vector<unsigned char> out = {id_length, colour_map_type, image_type, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                          static_cast<unsigned char>(width), static_cast<unsigned char>(width >> 8),
-                                          static_cast<unsigned char>(height), static_cast<unsigned char>(height >> 8),
-                                          depth, descriptor};
+        std::vector<unsigned char> out = {id_length,
+                                          colour_map_type,
+                                          image_type,
+                                          0,
+                                          0,
+                                          0,
+                                          0,
+                                          0,
+                                          0,
+                                          0,
+                                          0,
+                                          0,
+                                          static_cast<unsigned char>(width),
+                                          static_cast<unsigned char>(width >> 8),
+                                          static_cast<unsigned char>(height),
+                                          static_cast<unsigned char>(height >> 8),
+                                          depth,
+                                          descriptor};
         for (int y = height - 1; y >= 0; --y)
             for (int x = 0; x < width; ++x) {
                 uint16_t p = pixel(x, y);

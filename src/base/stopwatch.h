@@ -7,10 +7,10 @@ class Stopwatch {
 public:
     Stopwatch();
 
-    int64_t now();        // reads the counter, in milliseconds of no fixed origin
-    void reset();         // the mark becomes now, the accumulator empty
-    int32_t lap();        // milliseconds since the mark; the mark moves to now
-    int32_t elapsed();    // milliseconds since the mark; the mark stays
+    int64_t now();            // reads the counter, in milliseconds of no fixed origin
+    void reset();             // the mark becomes now, the accumulator empty
+    int32_t lap();            // milliseconds since the mark; the mark moves to now
+    int32_t elapsed();        // milliseconds since the mark; the mark stays
     bool tick(int32_t step);  // true when more than one step has gathered; uses one up
 
     int32_t gathered() const { return accumulator; }

@@ -23,8 +23,7 @@ uint16_t read16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[
 // true colour, the caller's size, 16 bits, origin at the bottom left.
 bool header_matches(const unsigned char* header, int width, int height) {
     return read16(header + 0) == 0 && read16(header + 2) == uncompressed_true_colour &&
-           static_cast<int16_t>(read16(header + 12)) == width &&
-           static_cast<int16_t>(read16(header + 14)) == height &&
+           static_cast<int16_t>(read16(header + 12)) == width && static_cast<int16_t>(read16(header + 14)) == height &&
            read16(header + 16) == sixteen_bits_bottom_up;
 }
 
@@ -58,7 +57,9 @@ void widen_555(uint16_t* pixels, int count) {
 }
 
 uint32_t pack_rgb(uint32_t r, uint32_t g, uint32_t b) {
-    auto field = [](uint32_t value, int shift, uint32_t limit) { return value >> shift > limit ? limit : value >> shift; };
+    auto field = [](uint32_t value, int shift, uint32_t limit) {
+        return value >> shift > limit ? limit : value >> shift;
+    };
     if (pixel_565) return field(r, 3, 31) * 2048 + field(g, 2, 63) * 32 + field(b, 3, 31);
     return field(r, 3, 31) * 1024 + field(g, 3, 31) * 32 + field(b, 3, 31);
 }

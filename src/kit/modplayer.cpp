@@ -102,9 +102,7 @@ void mix_next_block(ModSong& song) {
     ++song.mixed_blocks;
 }
 
-bool ring_has_room(const ModSong& song) {
-    return song.mixed_blocks - song.pulled_frames / block_frames < ring_blocks;
-}
+bool ring_has_room(const ModSong& song) { return song.mixed_blocks - song.pulled_frames / block_frames < ring_blocks; }
 
 void mixing_thread(ModSong* song) {
     sound_output::raise_thread_priority();

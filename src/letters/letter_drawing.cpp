@@ -23,7 +23,7 @@ constexpr int clip_right = 640;
 
 constexpr int fall_ticks = 250;
 constexpr int move_ticks = 400;
-constexpr double fall_rate = 0.004;  // 1 / fall_ticks
+constexpr double fall_rate = 0.004;   // 1 / fall_ticks
 constexpr double move_rate = 0.0025;  // 1 / move_ticks
 
 // The share of an animation that has passed, 0 while it still waits.
@@ -71,11 +71,8 @@ bool LetterSlot::screen_rect(RECT& rect) {
                 state = rest;
             }
             break;
-        case rest:
-            break;
-        default:
-            state = rest;
-            break;
+        case rest: break;
+        default: state = rest; break;
     }
     rect = RECT{x, y, x + letter_size, y + letter_size};
     return true;

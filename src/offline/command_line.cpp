@@ -105,7 +105,8 @@ bool parse_command_line(int argc, const char* const* argv, CommandLine& line, st
             if (!reader.value(value) || !reader.value(second)) return fail("--shot needs SECONDS and a FILE.png");
             double seconds;
             if (!read_seconds(value, seconds)) return fail("--shot " + value + ": SECONDS must be a number, 0 or more");
-            if (!ends_with(second, ".png")) return fail("--shot " + value + " " + second + ": the name must end in .png");
+            if (!ends_with(second, ".png"))
+                return fail("--shot " + value + " " + second + ": the name must end in .png");
             line.run.shots.push_back({seconds, second});
         } else if (option == "--silent") {
             line.silent = true;
@@ -137,8 +138,7 @@ bool parse_command_line(int argc, const char* const* argv, CommandLine& line, st
         return fail(std::string(scale_given ? "--scale" : from_given ? "--from" : "--until") + " goes with --record");
     if (line.silent && line.offline())
         return fail("--silent is for the show on the display (a recording needs no sound device)");
-    if (until_given && line.run.until_seconds <= line.run.from_seconds)
-        return fail("--until must come after --from");
+    if (until_given && line.run.until_seconds <= line.run.from_seconds) return fail("--until must come after --from");
     return !line.offline() || fits_the_show(line.run, embedded_song_length_ms() / 1000.0, error);
 }
 
@@ -191,8 +191,6 @@ a shell counts them; the video keeps what was recorded up to then.
 )";
 }
 
-std::string version_text() {
-    return "morvane " MORVANE_VERSION "\n";
-}
+std::string version_text() { return "morvane " MORVANE_VERSION "\n"; }
 
 }  // namespace platform

@@ -12,7 +12,7 @@ struct CommandLine {
     bool help = false;
     bool version = false;
     bool silent = false;  // the show on the display without a sound device
-    OfflineRun run;  // its seed counts for the show on the display too
+    OfflineRun run;       // its seed counts for the show on the display too
 
     bool offline() const { return !run.video.empty() || !run.shots.empty(); }
 };

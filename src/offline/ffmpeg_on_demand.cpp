@@ -53,10 +53,10 @@ void* find(Library which, const char* name) {
 
 }  // namespace
 
-#define ON_DEMAND(library, result, name, parameters, arguments)                                      \
-    extern "C" result name parameters {                                                              \
-        static const auto found = reinterpret_cast<decltype(&::name)>(find(library, #name));         \
-        return found arguments;                                                                      \
+#define ON_DEMAND(library, result, name, parameters, arguments)                              \
+    extern "C" result name parameters {                                                      \
+        static const auto found = reinterpret_cast<decltype(&::name)>(find(library, #name)); \
+        return found arguments;                                                              \
     }
 
 ON_DEMAND(avutil, int, av_channel_layout_copy, (AVChannelLayout * to, const AVChannelLayout* from), (to, from))
@@ -76,8 +76,7 @@ ON_DEMAND(avutil, int, av_strerror, (int code, char* text, size_t size), (code, 
 
 ON_DEMAND(avcodec, AVPacket*, av_packet_alloc, (void), ())
 ON_DEMAND(avcodec, void, av_packet_free, (AVPacket * *packet), (packet))
-ON_DEMAND(avcodec, void, av_packet_rescale_ts, (AVPacket * packet, AVRational from, AVRational to),
-          (packet, from, to))
+ON_DEMAND(avcodec, void, av_packet_rescale_ts, (AVPacket * packet, AVRational from, AVRational to), (packet, from, to))
 ON_DEMAND(avcodec, AVCodecContext*, avcodec_alloc_context3, (const AVCodec* codec), (codec))
 ON_DEMAND(avcodec, const AVCodec*, avcodec_find_encoder, (enum AVCodecID id), (id))
 ON_DEMAND(avcodec, const AVCodec*, avcodec_find_encoder_by_name, (const char* name), (name))

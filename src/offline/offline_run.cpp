@@ -43,7 +43,8 @@ static_assert(std::atomic<int>::is_always_lock_free, "set in a signal handler");
 extern "C" void interrupt(int signal) { interrupting_signal = signal; }
 
 struct SignalHandlers {
-    struct sigaction before_int {}, before_term{}, before_file_size{};
+    struct sigaction before_int {
+    }, before_term{}, before_file_size{};
     SignalHandlers() {
         interrupting_signal = 0;
         struct sigaction once {};
@@ -264,7 +265,8 @@ private:
 
 bool report_boxes() {
     for (const auto& box : virtual_time::message_boxes())
-        std::fprintf(stderr, "morvane: the show stopped with a message: [%s] %s\n", box.caption.c_str(), box.text.c_str());
+        std::fprintf(stderr, "morvane: the show stopped with a message: [%s] %s\n", box.caption.c_str(),
+                     box.text.c_str());
     return virtual_time::message_boxes().empty();
 }
 

@@ -23,8 +23,8 @@ struct OfflineRun {
     std::string video;  // empty: no recording
     int scale = 1;
     std::vector<Shot> shots;
-    double from_seconds = 0;     // the recording's start in the show
-    double until_seconds = -1;   // its end; below 0: the end of the show
+    double from_seconds = 0;      // the recording's start in the show
+    double until_seconds = -1;    // its end; below 0: the end of the show
     std::optional<int64_t> seed;  // the calendar's first second, for time()
     bool progress = false;        // a progress bar on standard error
 };

@@ -89,13 +89,13 @@ struct Recorder::Files {
     bool header_written = false;
 
     std::optional<FrameColours> colours;  // used by the show's thread only
-    AVFrame* shown = nullptr;      // the picture sent last, sent again for a repeat
-    int64_t pictures = 0;          // encoded so far
-    std::vector<int16_t> pending;  // sound not yet encoded
-    int64_t sound_sent = 0;        // frames of sound encoded so far
-    int sound_chunk = 0;           // frames the sound encoder takes at a time
-    std::string failure;  // the first thing that went wrong
-    std::atomic<bool> failed{false};  // `failure` is written, for the show's thread to see
+    AVFrame* shown = nullptr;             // the picture sent last, sent again for a repeat
+    int64_t pictures = 0;                 // encoded so far
+    std::vector<int16_t> pending;         // sound not yet encoded
+    int64_t sound_sent = 0;               // frames of sound encoded so far
+    int sound_chunk = 0;                  // frames the sound encoder takes at a time
+    std::string failure;                  // the first thing that went wrong
+    std::atomic<bool> failed{false};      // `failure` is written, for the show's thread to see
 
     ~Files() {
         av_packet_free(&packet);
@@ -398,7 +398,8 @@ bool Recorder::open(const std::string& path, int scale, std::string& error) {
         if (av_frame_get_buffer(f.samples, 0) < 0) ok = f.fail("out of memory", 0);
     }
     if (ok) {
-        if (int e = avio_open(&f.format->pb, path.c_str(), AVIO_FLAG_WRITE); e < 0) ok = f.fail("cannot write " + path, e);
+        if (int e = avio_open(&f.format->pb, path.c_str(), AVIO_FLAG_WRITE); e < 0)
+            ok = f.fail("cannot write " + path, e);
     }
     if (ok) {
         AVDictionary* options = nullptr;

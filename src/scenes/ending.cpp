@@ -55,8 +55,7 @@ bool show_end_picture(int resource_id) {
     if (display_gone()) return true;
     // Both buffers then hold the frame on screen, and the picture unrolls
     // over it whichever buffer comes next.
-    if (report_dx_error("BLIT fade", back_surface->BltFast(0, 0, front_surface, nullptr, DDBLTFAST_WAIT)))
-        return true;
+    if (report_dx_error("BLIT fade", back_surface->BltFast(0, 0, front_surface, nullptr, DDBLTFAST_WAIT))) return true;
 
     Buffer small(new (std::nothrow) uint16_t[end_pixels]);
     Buffer large(small ? new (std::nothrow) uint16_t[screen_pixels] : nullptr);

@@ -75,9 +75,7 @@ bool set_up_title() {
                                         "logo-lock for writeing");
 }
 
-bool title_over() {
-    return precalc_done.load(std::memory_order_acquire) && music_order() > title_ends_after_order;
-}
+bool title_over() { return precalc_done.load(std::memory_order_acquire) && music_order() > title_ends_after_order; }
 
 void time_title_frame(TitleScene& scene, int32_t lap) {
     scene.title_elapsed += lap;

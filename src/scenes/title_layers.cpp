@@ -60,9 +60,12 @@ void make_tunnel_tables(TitleScene& scene) {
 void make_fire_palette(uint16_t* palette) {
     for (int i = 0; i < fire_palette_size; ++i) {
         uint32_t r = 255, g = 255, b = 255;
-        if (i < 32) r = 8 * i + 8, g = 0, b = 0;
-        else if (i < 64) g = 8 * (i - 32) + 8, b = 0;
-        else if (i < 128) b = 4 * (i - 64) + 4;
+        if (i < 32)
+            r = 8 * i + 8, g = 0, b = 0;
+        else if (i < 64)
+            g = 8 * (i - 32) + 8, b = 0;
+        else if (i < 128)
+            b = 4 * (i - 64) + 4;
         palette[i] = static_cast<uint16_t>(pack_rgb(r, g, b));
     }
 }

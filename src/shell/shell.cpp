@@ -137,8 +137,7 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
                 default: break;
             }
             break;
-        default:
-            break;
+        default: break;
     }
     return DefWindowProcA(window, message, wparam, lparam);
 }
@@ -153,8 +152,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     window_class.lpszClassName = window_title;
     RegisterClassA(&window_class);
 
-    main_window = CreateWindowExA(0, window_title, window_title, WS_OVERLAPPEDWINDOW, 0, 0, screen_width,
-                                  screen_height, nullptr, nullptr, instance, nullptr);
+    main_window = CreateWindowExA(0, window_title, window_title, WS_OVERLAPPEDWINDOW, 0, 0, screen_width, screen_height,
+                                  nullptr, nullptr, instance, nullptr);
     if (!main_window) std::exit(1);
     ShowWindow(main_window, SW_SHOW);
 

@@ -81,10 +81,10 @@ public:
     ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
     ULONG STDMETHODCALLTYPE Release() override;
 
-    HRESULT STDMETHODCALLTYPE Blt(LPRECT dest_rect, LPDIRECTDRAWSURFACE source, LPRECT source_rect,
-                                  DWORD flags, LPDDBLTFX fx) override;
-    HRESULT STDMETHODCALLTYPE BltFast(DWORD x, DWORD y, LPDIRECTDRAWSURFACE source,
-                                      LPRECT source_rect, DWORD flags) override;
+    HRESULT STDMETHODCALLTYPE Blt(LPRECT dest_rect, LPDIRECTDRAWSURFACE source, LPRECT source_rect, DWORD flags,
+                                  LPDDBLTFX fx) override;
+    HRESULT STDMETHODCALLTYPE BltFast(DWORD x, DWORD y, LPDIRECTDRAWSURFACE source, LPRECT source_rect,
+                                      DWORD flags) override;
     HRESULT STDMETHODCALLTYPE Flip(LPDIRECTDRAWSURFACE target_override, DWORD flags) override;
     HRESULT STDMETHODCALLTYPE GetAttachedSurface(LPDDSCAPS caps, LPDIRECTDRAWSURFACE* surface) override {
         if (HRESULT failure = injected_failure(Call::GetAttachedSurface)) return failure;
@@ -159,7 +159,8 @@ public:
         lost_ = false;
         spans_valid_ = false;
         drawn_ = ++drawings;
-        if (platform::backend->surface_restored) platform::backend->surface_restored(pixel_row(0), pitch_, width_, height_, is565_);
+        if (platform::backend->surface_restored)
+            platform::backend->surface_restored(pixel_row(0), pitch_, width_, height_, is565_);
     }
     void destroy();
     const uint16_t* pixels() const { return reinterpret_cast<const uint16_t*>(memory_.data()); }
@@ -172,8 +173,8 @@ private:
     unsigned char* row(int y) { return memory_.data() + static_cast<size_t>(y) * pitch_; }
     uint16_t* pixel_row(int y) { return reinterpret_cast<uint16_t*>(row(y)); }
     bool inside(const RECT& r) const {
-        return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
-               r.right <= width_ && r.bottom <= height_;
+        return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= width_ &&
+               r.bottom <= height_;
     }
     RECT whole() const { return RECT{0, 0, width_, height_}; }
     bool busy() const { return locked_; }
@@ -328,8 +329,8 @@ HRESULT SoftDirectDraw::CreateSurface(LPDDSURFACEDESC desc, LPDIRECTDRAWSURFACE*
         for (auto* s : surfaces_)
             if (s->is_primary()) return DDERR_PRIMARYSURFACEALREADYEXISTS;
         bool chain = caps & DDSCAPS_FLIP;
-        if (chain && (!(desc->dwFlags & DDSD_BACKBUFFERCOUNT) || desc->dwBackBufferCount != 1 ||
-                      !(caps & DDSCAPS_COMPLEX)))
+        if (chain &&
+            (!(desc->dwFlags & DDSD_BACKBUFFERCOUNT) || desc->dwBackBufferCount != 1 || !(caps & DDSCAPS_COMPLEX)))
             return DDERR_INVALIDCAPS;
         SoftSurface* front = make(display_width, display_height, caps | DDSCAPS_FRONTBUFFER);
         if (chain) {
@@ -382,8 +383,8 @@ void SoftSurface::copy(SoftSurface& source, const RECT& from, int x, int y, bool
     DWORD key = source.key_.dwColorSpaceLowValue;
     if (width <= narrow_copy && &source != this && key == source.key_.dwColorSpaceHighValue && key <= 0xFFFF) {
         platform::keyed_blend_version().run(pixel_row(y) + x, pitch_ / 2, source.pixel_row(from.top) + from.left,
-                                              source.pitch_ / 2, width, from.bottom - from.top,
-                                              static_cast<uint16_t>(key));
+                                            source.pitch_ / 2, width, from.bottom - from.top,
+                                            static_cast<uint16_t>(key));
         return;
     }
     const auto& spans = source.opaque_spans();
@@ -410,8 +411,8 @@ void SoftSurface::stretch(SoftSurface& source, const RECT& from, const RECT& to)
                              to.bottom - to.top, stretch_columns_);
 }
 
-HRESULT SoftSurface::Blt(LPRECT dest_rect, LPDIRECTDRAWSURFACE source_surface, LPRECT source_rect,
-                         DWORD flags, LPDDBLTFX) {
+HRESULT SoftSurface::Blt(LPRECT dest_rect, LPDIRECTDRAWSURFACE source_surface, LPRECT source_rect, DWORD flags,
+                         LPDDBLTFX) {
     if (HRESULT failure = injected_failure(Call::Blt)) return failure;
     RECT to = dest_rect ? *dest_rect : whole();
     if (!inside(to)) return DDERR_INVALIDRECT;
@@ -434,8 +435,7 @@ HRESULT SoftSurface::Blt(LPRECT dest_rect, LPDIRECTDRAWSURFACE source_surface, L
     return DD_OK;
 }
 
-HRESULT SoftSurface::BltFast(DWORD x, DWORD y, LPDIRECTDRAWSURFACE source_surface, LPRECT source_rect,
-                             DWORD flags) {
+HRESULT SoftSurface::BltFast(DWORD x, DWORD y, LPDIRECTDRAWSURFACE source_surface, LPRECT source_rect, DWORD flags) {
     if (HRESULT failure = injected_failure(Call::BltFast)) return failure;
     auto* source = static_cast<SoftSurface*>(source_surface);
     if (!source) return DDERR_INVALIDPARAMS;
@@ -496,7 +496,8 @@ bool copy_front_buffer(uint16_t* out) {
 
 int live_surface_count() {
     int count = 0;
-    for (auto* object : soft_ddraw_objects()) count += static_cast<int>(static_cast<SoftDirectDraw*>(object)->surfaces().size());
+    for (auto* object : soft_ddraw_objects())
+        count += static_cast<int>(static_cast<SoftDirectDraw*>(object)->surfaces().size());
     return count;
 }
 

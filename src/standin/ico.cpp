@@ -25,8 +25,8 @@ std::vector<IconImage> decode_icons(const unsigned char* data, size_t size) {
         const unsigned char* bitmap = data + offset;
         int width = static_cast<int32_t>(read32(bitmap + 4));
         int height = static_cast<int32_t>(read32(bitmap + 8)) / 2;  // the mask's rows are counted too
-        bool plain_32_bit = read32(bitmap) == bitmap_header_size && read16(bitmap + 14) == 32 &&
-                            read32(bitmap + 16) == 0;
+        bool plain_32_bit =
+            read32(bitmap) == bitmap_header_size && read16(bitmap + 14) == 32 && read32(bitmap + 16) == 0;
         if (!plain_32_bit || width <= 0 || height <= 0 || width > 256 || height > 256) continue;
         if (bitmap_header_size + size_t(width) * height * 4 > bytes) continue;
         IconImage& image = images.emplace_back();

@@ -57,7 +57,8 @@ void plain_row(const StretchColumns& plan, const uint16_t* in, uint16_t* const* 
 __attribute__((target("avx2"))) __m128i short_window(const StretchColumns& plan, const uint16_t* in, int r) {
     constexpr int run = StretchColumns::short_run;
     __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + plan.short_first()[r]));
-    return _mm_shuffle_epi8(pixels, _mm_loadu_si128(reinterpret_cast<const __m128i*>(plan.short_places() + r * run * 2)));
+    return _mm_shuffle_epi8(pixels,
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(plan.short_places() + r * run * 2)));
 }
 
 // The repeats are stored from the same register, so no row is read back.
@@ -116,12 +117,15 @@ __attribute__((target("avx512bw"))) void avx512_row(const StretchColumns& plan, 
 #endif
 
 ProcessorVersions<StretchRow>& versions() {
-    static ProcessorVersions<StretchRow> versions{
+    static ProcessorVersions<StretchRow> versions {
 #if MORVANE_X86_VERSIONS
         {__builtin_cpu_supports("avx512bw"), "avx512bw", avx512_row},
-        {__builtin_cpu_supports("avx2"), "avx2", avx2_row},
+            {__builtin_cpu_supports("avx2"), "avx2", avx2_row},
 #endif
-        {1, "plain", plain_row}};
+        {
+            1, "plain", plain_row
+        }
+    };
     return versions;
 }
 

@@ -58,8 +58,7 @@ std::atomic<DWORD> next_thread_id{1};
 std::atomic<int> running_threads{0};
 
 const platform::EmbeddedResource* find_resource(unsigned id, unsigned type) {
-    if (const auto* replaced = platform::resource_override(id, type))
-        return replaced->begin ? replaced : nullptr;
+    if (const auto* replaced = platform::resource_override(id, type)) return replaced->begin ? replaced : nullptr;
     for (const auto* r = platform::embedded_resources; r->id != 0; ++r)
         if (r->id == id && r->type == type) return r;
     return nullptr;
@@ -127,8 +126,8 @@ BOOL WINAPI UnregisterClassA(LPCSTR class_name, HINSTANCE) {
     return class_name && state.classes.erase(class_name) ? TRUE : FALSE;
 }
 
-HWND WINAPI CreateWindowExA(DWORD, LPCSTR class_name, LPCSTR window_name, DWORD, int, int,
-                            int width, int height, HWND, HMENU, HINSTANCE, LPVOID) {
+HWND WINAPI CreateWindowExA(DWORD, LPCSTR class_name, LPCSTR window_name, DWORD, int, int, int width, int height, HWND,
+                            HMENU, HINSTANCE, LPVOID) {
     if (platform::injected_failure(platform::Call::CreateWindow)) return nullptr;
     WNDCLASSA window_class;
     {
@@ -140,8 +139,7 @@ HWND WINAPI CreateWindowExA(DWORD, LPCSTR class_name, LPCSTR window_name, DWORD,
         }
         window_class = it->second;
     }
-    if (!platform::backend->create_window(window_name ? window_name : "", width, height))
-        return nullptr;
+    if (!platform::backend->create_window(window_name ? window_name : "", width, height)) return nullptr;
     if (window_class.hIcon) {
         const auto* icon = reinterpret_cast<const platform::EmbeddedResource*>(window_class.hIcon);
         platform::backend->set_window_icon(icon->begin, icon->end - icon->begin);
@@ -205,8 +203,7 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND, UINT, UINT, UINT remove) {
 }
 
 BOOL WINAPI GetMessageA(LPMSG msg, HWND window, UINT filter_min, UINT filter_max) {
-    while (!PeekMessageA(msg, window, filter_min, filter_max, PM_REMOVE))
-        platform::backend->wait_events();
+    while (!PeekMessageA(msg, window, filter_min, filter_max, PM_REMOVE)) platform::backend->wait_events();
     return msg->message == WM_QUIT ? FALSE : TRUE;
 }
 
@@ -262,8 +259,8 @@ HGDIOBJ WINAPI GetStockObject(int object) {
     return object >= 0 && object < 32 ? &stock_objects[object] : nullptr;
 }
 
-HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
-                           LPVOID parameter, DWORD, LPDWORD thread_id) {
+HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD,
+                           LPDWORD thread_id) {
     // The handle is a record that lives as long as the process, as a handle
     // that is never closed does.
     static std::deque<ThreadHandle> handles;

@@ -41,7 +41,8 @@ bool zoomer_frame() {
     if (report_dx_error("BLIT frak", back_surface->Blt(&screen, frakscr, &fractal, DDBLT_WAIT, nullptr))) return true;
     // The letters fly here, under the overlay frame.
     letter_display.draw(back_surface);
-    if (report_dx_error("BLIT himem", back_surface->BltFast(0, 0, himem, nullptr, DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT)))
+    if (report_dx_error("BLIT himem",
+                        back_surface->BltFast(0, 0, himem, nullptr, DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT)))
         return true;
     if (draw_zoom_counter(back_surface, magnification)) return true;
     front_surface->Flip(nullptr, DDFLIP_WAIT);

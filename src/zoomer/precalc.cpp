@@ -82,12 +82,15 @@ void escape_counts_plain(const double* cx, const double* cy, int* counts) { esca
 }  // namespace
 
 const std::vector<EscapeVersion>& escape_versions() {
-    static const platform::ProcessorVersions<EscapeCounts> versions{
+    static const platform::ProcessorVersions<EscapeCounts> versions {
 #if MORVANE_X86_VERSIONS
         {__builtin_cpu_supports("avx512f"), "avx512f", escape_counts_avx512},
-        {__builtin_cpu_supports("avx2"), "avx2", escape_counts_avx2},
+            {__builtin_cpu_supports("avx2"), "avx2", escape_counts_avx2},
 #endif
-        {1, "plain", escape_counts_plain}};
+        {
+            1, "plain", escape_counts_plain
+        }
+    };
     return versions.all();
 }
 
@@ -113,7 +116,8 @@ void compute_ring(int k) {
         int counts[escape_batch];
         ring_points(ring_radius, first, cx, cy);
         escape_counts(cx, cy, counts);
-        for (int i = 0; i < escape_batch; ++i) ring_image[(first + i) * ring_count + k] = static_cast<uint8_t>(counts[i]);
+        for (int i = 0; i < escape_batch; ++i)
+            ring_image[(first + i) * ring_count + k] = static_cast<uint8_t>(counts[i]);
     }
     ring_radius *= ring_shrink;
 }

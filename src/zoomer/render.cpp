@@ -76,7 +76,8 @@ void plain_strips(uint16_t* pixels, int pitch, const uint16_t* palette, int16_t 
         for (int c0 = 0; c0 < frame_width; c0 += block_columns)
             for (int s = 0; s < strip_rows; ++s) {
                 uint16_t* out = pixels + (r0 + s) * pitch;
-                for (int col = c0; col < c0 + block_columns; ++col) out[col] = palette[ring_tiles[strip.offsets[s][col]]];
+                for (int col = c0; col < c0 + block_columns; ++col)
+                    out[col] = palette[ring_tiles[strip.offsets[s][col]]];
             }
     }
 }
@@ -215,10 +216,11 @@ struct BlockSamples {
 };
 
 __attribute__((target("avx512bw"), always_inline)) inline BlockSamples block_samples(int b, int16_t depth_offset,
-                                                                                    int16_t angle_offset) {
+                                                                                     int16_t angle_offset) {
     __m512i a = _mm512_add_epi16(_mm512_load_si512(plan.angles[b]), _mm512_set1_epi16(angle_offset));
     __m512i d = _mm512_add_epi16(_mm512_load_si512(plan.depths[b]), _mm512_set1_epi16(depth_offset));
-    return {_mm512_and_si512(a, _mm512_set1_epi16(ring_samples - 1)), _mm512_min_epu16(d, _mm512_set1_epi16(last_ring))};
+    return {_mm512_and_si512(a, _mm512_set1_epi16(ring_samples - 1)),
+            _mm512_min_epu16(d, _mm512_set1_epi16(last_ring))};
 }
 
 __attribute__((target("avx512bw"), always_inline)) inline void store_block(uint16_t* out, int pitch, __m512i colours) {
@@ -232,7 +234,7 @@ __attribute__((target("avx512bw"), always_inline)) inline void store_block(uint1
 // and the three numbers that place its samples in the box; worked out for
 // all blocks at once before any is drawn.
 struct BoxPlaces {
-    alignas(64) uint32_t tiles[padded_blocks];  // offset of the box's first tile in ring_tiles
+    alignas(64) uint32_t tiles[padded_blocks];   // offset of the box's first tile in ring_tiles
     alignas(64) uint32_t pixels[padded_blocks];  // offset of the block's first pixel in the frame
     // Bytes 0..2 of each: the first direction's place in its tile, the first
     // ring's place in its tile and the rings to the last ring (at most 255).
@@ -257,16 +259,19 @@ __attribute__((target("avx512bw"))) void place_boxes(int end, int pitch, int16_t
         __m512i first_d = _mm512_add_epi32(widen(plan.first_depth + b), depth_shift);
         __m512i corner_d = _mm512_and_si512(_mm512_min_epu32(first_d, last), tile_corner);
         // The band's tiles, then the ring's: a ring of 8·t is tile t, 64·t bytes on.
-        __m512i tiles = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_srli_epi32(first_a, 3), _mm512_set1_epi32(band_bytes)),
-                                         _mm512_slli_epi32(corner_d, 3));
+        __m512i tiles =
+            _mm512_add_epi32(_mm512_mullo_epi32(_mm512_srli_epi32(first_a, 3), _mm512_set1_epi32(band_bytes)),
+                             _mm512_slli_epi32(corner_d, 3));
         // Past the last ring every ring is the last: first_d lies more than
         // the rest of its tile on only when corner_d is the last tile, and
         // then no ring of the block reaches further than to_last.
         __m512i rest_of_tile = _mm512_min_epu32(_mm512_sub_epi32(first_d, corner_d), _mm512_set1_epi32(255 - 32));
         __m512i to_last = _mm512_min_epu32(_mm512_sub_epi32(last, corner_d), _mm512_set1_epi32(255));
-        __m512i steps = _mm512_or_si512(_mm512_and_si512(first_a, _mm512_set1_epi32(tile_directions - 1)),
-                                        _mm512_or_si512(_mm512_slli_epi32(rest_of_tile, 8), _mm512_slli_epi32(to_last, 16)));
-        __m512i at = _mm512_add_epi32(_mm512_mullo_epi32(widen(plan.top + b), _mm512_set1_epi32(pitch)), widen(plan.left + b));
+        __m512i steps =
+            _mm512_or_si512(_mm512_and_si512(first_a, _mm512_set1_epi32(tile_directions - 1)),
+                            _mm512_or_si512(_mm512_slli_epi32(rest_of_tile, 8), _mm512_slli_epi32(to_last, 16)));
+        __m512i at =
+            _mm512_add_epi32(_mm512_mullo_epi32(widen(plan.top + b), _mm512_set1_epi32(pitch)), widen(plan.left + b));
         _mm512_store_si512(places.tiles + b, tiles);
         _mm512_store_si512(places.pixels + b, at);
         _mm512_store_si512(places.steps + b, steps);
@@ -302,10 +307,11 @@ __attribute__((target("avx512bw,avx512vbmi"))) void boxes(int from, int to, cons
         const uint8_t* tiles = ring_tiles + places.tiles[b];
         __m512i picked[bands];
         for (int j = 0; j < bands; ++j, tiles += band_bytes) {
-            picked[j] = _mm512_permutex2var_epi8(_mm512_loadu_si512(tiles), index, _mm512_loadu_si512(tiles + tile_bytes));
+            picked[j] =
+                _mm512_permutex2var_epi8(_mm512_loadu_si512(tiles), index, _mm512_loadu_si512(tiles + tile_bytes));
             if constexpr (rings == 4) {
                 __m512i deep_pair = _mm512_permutex2var_epi8(_mm512_loadu_si512(tiles + 2 * tile_bytes), index,
-                                                       _mm512_loadu_si512(tiles + 3 * tile_bytes));
+                                                             _mm512_loadu_si512(tiles + 3 * tile_bytes));
                 picked[j] = _mm512_mask_blend_epi8(second_pair, picked[j], deep_pair);
             }
         }
@@ -315,26 +321,27 @@ __attribute__((target("avx512bw,avx512vbmi"))) void boxes(int from, int to, cons
             __mmask64 far_bands = _mm512_test_epi8_mask(band, _mm512_set1_epi8(2 * tile_directions));
             counts = _mm512_mask_blend_epi8(far_bands, counts, _mm512_mask_blend_epi8(odd_band, picked[2], picked[3]));
         }
-        store_block(pixels + places.pixels[b], pitch, colours_of(p, _mm512_cvtepu8_epi16(_mm512_castsi512_si256(counts))));
+        store_block(pixels + places.pixels[b], pitch,
+                    colours_of(p, _mm512_cvtepu8_epi16(_mm512_castsi512_si256(counts))));
     }
 }
 
 // One load per sample, the offsets worked out in registers.
-__attribute__((target("avx512bw"))) void scattered_blocks(int from, int to, const PaletteRegisters& p,
-                                                          uint16_t* pixels, int pitch, int16_t depth_offset,
-                                                          int16_t angle_offset) {
+__attribute__((target("avx512bw"))) void scattered_blocks(int from, int to, const PaletteRegisters& p, uint16_t* pixels,
+                                                          int pitch, int16_t depth_offset, int16_t angle_offset) {
     const __m512i within_a = _mm512_set1_epi16(tile_directions - 1), within_d = _mm512_set1_epi16(tile_rings - 1);
     for (int b = from; b < to; ++b) {
         BlockSamples s = block_samples(b, depth_offset, angle_offset);
         // The tile's number (band · band_tiles + ring tile) and the place in it.
         __m512i tile = _mm512_add_epi16(_mm512_slli_epi16(_mm512_srli_epi16(s.a, 3), 9), _mm512_srli_epi16(s.d, 3));
-        __m512i place = _mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(s.a, within_a), 3),
-                                        _mm512_and_si512(s.d, within_d));
+        __m512i place =
+            _mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(s.a, within_a), 3), _mm512_and_si512(s.d, within_d));
         static_assert(ring_samples / tile_directions * band_tiles == 1 << 16, "tile numbers fill 16 bits");
         alignas(64) uint32_t offsets[block_pixels];
         for (int half = 0; half < 2; ++half) {
             __m512i t = _mm512_cvtepu16_epi32(half ? _mm512_extracti64x4_epi64(tile, 1) : _mm512_castsi512_si256(tile));
-            __m512i q = _mm512_cvtepu16_epi32(half ? _mm512_extracti64x4_epi64(place, 1) : _mm512_castsi512_si256(place));
+            __m512i q =
+                _mm512_cvtepu16_epi32(half ? _mm512_extracti64x4_epi64(place, 1) : _mm512_castsi512_si256(place));
             _mm512_store_si512(offsets + half * 16, _mm512_or_si512(_mm512_slli_epi32(t, 6), q));
         }
         alignas(32) uint8_t counts[block_pixels];
@@ -344,9 +351,8 @@ __attribute__((target("avx512bw"))) void scattered_blocks(int from, int to, cons
     }
 }
 
-__attribute__((target("avx512bw,avx512vbmi"))) void avx512_blocks(uint16_t* pixels, int pitch,
-                                                                  const uint16_t* palette, int16_t depth_offset,
-                                                                  int16_t angle_offset) {
+__attribute__((target("avx512bw,avx512vbmi"))) void avx512_blocks(uint16_t* pixels, int pitch, const uint16_t* palette,
+                                                                  int16_t depth_offset, int16_t angle_offset) {
     PaletteRegisters p;
     for (int i = 0; i < 8; ++i) p.part[i] = _mm512_loadu_si512(palette + i * chunk);
     // Below zero the depth offset wraps some rings round 16 bits and not
@@ -365,12 +371,15 @@ __attribute__((target("avx512bw,avx512vbmi"))) void avx512_blocks(uint16_t* pixe
 #endif
 
 platform::ProcessorVersions<RenderFractal>& versions() {
-    static platform::ProcessorVersions<RenderFractal> versions{
+    static platform::ProcessorVersions<RenderFractal> versions {
 #if MORVANE_X86_VERSIONS
         {__builtin_cpu_supports("avx512vbmi"), "avx512vbmi", avx512_blocks},
-        {__builtin_cpu_supports("avx512bw"), "avx512bw", avx512_strips},
+            {__builtin_cpu_supports("avx512bw"), "avx512bw", avx512_strips},
 #endif
-        {1, "strips", plain_strips}, {1, "plain", plain}};
+            {1, "strips", plain_strips}, {
+            1, "plain", plain
+        }
+    };
     return versions;
 }
 

@@ -56,8 +56,9 @@ bool visual_load() {
     if (create_offscreen_surface(frakscr, frame_width, frame_height, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY,
                                  "CreateSurface for frakscr on systemmemory", "visual_loadgame", "no RAM for fragscr"))
         return true;
-    if (create_keyed_picture_surface(himem, overlay.get(), screen_width, screen_height, "CreateSurface for bigmap on systemmemory",
-                                     "visual_loadgame", "no RAM for himem", "himem-lock for writeing"))
+    if (create_keyed_picture_surface(himem, overlay.get(), screen_width, screen_height,
+                                     "CreateSurface for bigmap on systemmemory", "visual_loadgame", "no RAM for himem",
+                                     "himem-lock for writeing"))
         return true;
     if (create_keyed_picture_surface(anzeige, digits.get(), 88, 8, "CreateSurface for angeige on systemmemory",
                                      "visual_load", "no RAM for anzeige", "anzeige-lock for writeing"))

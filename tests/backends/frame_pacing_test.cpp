@@ -14,13 +14,13 @@ namespace {
 
 constexpr int64_t second = 10'000'000;  // the clock's counts
 constexpr int64_t ms = second / 1000;
-constexpr int64_t slot = second / 60;   // 166666 counts: 60 slots take one count less than a second
+constexpr int64_t slot = second / 60;  // 166666 counts: 60 slots take one count less than a second
 
 struct Desktop {
     const char* name;
     int hz;
-    bool waits;      // the present waits for the next refresh
-    int64_t phase;   // the time of refresh 0
+    bool waits;     // the present waits for the next refresh
+    int64_t phase;  // the time of refresh 0
 };
 
 void PrintTo(const Desktop& d, std::ostream* out) { *out << d.name; }

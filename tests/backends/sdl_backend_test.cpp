@@ -197,7 +197,8 @@ TEST_F(SdlBackendDeathTest, ASecondWindowOrSoundOutputWhileOneIsOpenStopsTheProg
              window = CreateWindowExA(0, "sdl test", "sdl test", 0, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
              return window != nullptr;
          },
-         [] { DestroyWindow(window); }, "morvane: SDL backend misused: a second window was asked for while one is open"},
+         [] { DestroyWindow(window); },
+         "morvane: SDL backend misused: a second window was asked for while one is open"},
         {"sound output",
          [] {
              int latency_frames = 0;

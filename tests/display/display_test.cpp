@@ -8,10 +8,10 @@
 
 namespace {
 
-using virtual_time::Call;
 using test::Box;
 using test::boxes;
 using test::dx_box;
+using virtual_time::Call;
 
 class Display : public test::Fresh {};
 
@@ -123,12 +123,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReportCase{"frak lock", 0, nullptr},
         ReportCase{"frak lock", 1, "DX-ERROR #1 in Function frak lock\n -><unknown DX-Errorcode\n"},
-        ReportCase{"initgfx font.tga", 99999, "DX-ERROR #99999 in Function initgfx font.tga\n ->graphic file not found!\n"},
+        ReportCase{"initgfx font.tga", 99999,
+                   "DX-ERROR #99999 in Function initgfx font.tga\n ->graphic file not found!\n"},
         ReportCase{"frak lock", int32_t(0x887601C2),
                    "DX-ERROR #-2005532222 in Function frak lock\n ->Access to the surface is refused because the "
                    "surface memory is gone. The DirectDrawSurface object representing this surface should have the "
                    "IDirectDrawSurface3::Restore method called on it.\n"},
-        ReportCase{"BLIT himem", int32_t(0x80004001), "DX-ERROR #-2147467263 in Function BLIT himem\n ->The operation is not supported.\n"},
+        ReportCase{"BLIT himem", int32_t(0x80004001),
+                   "DX-ERROR #-2147467263 in Function BLIT himem\n ->The operation is not supported.\n"},
         ReportCase{"x", int32_t(0x887602BB),
                    "DX-ERROR #-2005531973 in Function x\n ->Surfaces created by one direct draw device cannot be used "
                    "directly by another direct draw device.\n"}),
@@ -139,10 +141,13 @@ TEST(DxErrorTable, TellingDescriptions) {
         {0x80004005, "There is an undefined error condition."},
         {0x8007000E, "DirectDraw does not have enough memory to perform the operation."},
         {0x80070057, "One or more of the parameters passed to the method are incorrect."},
-        {0x887600E1, "The operation requires the application to have exclusive mode, but the application does not have exclusive mode."},
+        {0x887600E1,
+         "The operation requires the application to have exclusive mode, but the application does not have exclusive "
+         "mode."},
         {0x8876017C, "DirectDraw does not have enough display memory to perform the operation."},
         {0x887601AE, "Access to the surface is refused because the surface is locked by another thread."},
-        {0x8876021C, "The previous blit operation that is transferring information to or from this surface is incomplete."},
+        {0x8876021C,
+         "The previous blit operation that is transferring information to or from this surface is incomplete."},
         {0x88760245, "An attempt was made to set the cooperative level when it was already set to exclusive."},
     };
     for (auto [code, message] : rows) EXPECT_STREQ(dx_error_message(int32_t(code)), message) << std::hex << code;
@@ -210,8 +215,8 @@ TEST_F(Display, OffscreenSurfaceFallsBackToSystemMemorySilently) {
     ASSERT_EQ(InitDirectDraw(test::open_window()), 0);
     virtual_time::fail_call(Call::CreateSurface, 1, DDERR_OUTOFVIDEOMEMORY);
     LPDIRECTDRAWSURFACE sun = nullptr;
-    EXPECT_FALSE(create_offscreen_surface(sun, 640, 333, DDSCAPS_OFFSCREENPLAIN, "CreateSurface for sun on systemmemory",
-                                          "init_sunrise", "no RAM"));
+    EXPECT_FALSE(create_offscreen_surface(sun, 640, 333, DDSCAPS_OFFSCREENPLAIN,
+                                          "CreateSurface for sun on systemmemory", "init_sunrise", "no RAM"));
     EXPECT_TRUE(sun);
     EXPECT_TRUE(front_surface);
     EXPECT_TRUE(boxes().empty());
@@ -227,8 +232,9 @@ TEST_F(Display, OffscreenSurfaceThatFailsTwiceIsReportedTwice) {
     LPDIRECTDRAWSURFACE dreh = nullptr;
     EXPECT_TRUE(create_offscreen_surface(dreh, 160, 120, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY,
                                          "CreateSurface for frakscr on systemmemory", "do_title", "no RAM for dreh"));
-    EXPECT_EQ(boxes(), (std::vector<Box>{{"DX-Error", dx_box("CreateSurface for frakscr on systemmemory", DDERR_OUTOFMEMORY)},
-                                         {"Fehler", "no RAM for dreh\n-> in Funktion do_title()"}}));
+    EXPECT_EQ(boxes(),
+              (std::vector<Box>{{"DX-Error", dx_box("CreateSurface for frakscr on systemmemory", DDERR_OUTOFMEMORY)},
+                                {"Fehler", "no RAM for dreh\n-> in Funktion do_title()"}}));
     EXPECT_FALSE(front_surface);
 }
 

@@ -64,16 +64,16 @@ Targa with(Targa t, void (*change)(Targa&)) {
 
 INSTANTIATE_TEST_SUITE_P(
     Headers, PictureMismatch,
-    ::testing::Values(
-        Mismatch{"one row fewer expected", plain(640, 480), 640, 479},
-        Mismatch{"other width", plain(8, 4), 9, 4},
-        Mismatch{"24 bits", with(plain(4, 4), [](Targa& t) { t.depth = 24; }), 4, 4},
-        Mismatch{"run length encoded", with(plain(4, 4), [](Targa& t) { t.image_type = 10; }), 4, 4},
-        Mismatch{"origin top left", with(plain(4, 4), [](Targa& t) { t.descriptor = 0x20; }), 4, 4},
-        Mismatch{"colour map", with(plain(4, 4), [](Targa& t) { t.colour_map_type = 1; }), 4, 4},
-        Mismatch{"image ID", with(plain(4, 4), [](Targa& t) { t.id_length = 3; }), 4, 4},
-        Mismatch{"shorter than its header says", with(plain(4, 4), [](Targa& t) { t.trailer = 0; }), 4, 4, 1},
-        Mismatch{"shorter than a header", with(plain(4, 4), [](Targa& t) { t.trailer = 0; }), 4, 4, 30}),
+    ::testing::Values(Mismatch{"one row fewer expected", plain(640, 480), 640, 479},
+                      Mismatch{"other width", plain(8, 4), 9, 4},
+                      Mismatch{"24 bits", with(plain(4, 4), [](Targa& t) { t.depth = 24; }), 4, 4},
+                      Mismatch{"run length encoded", with(plain(4, 4), [](Targa& t) { t.image_type = 10; }), 4, 4},
+                      Mismatch{"origin top left", with(plain(4, 4), [](Targa& t) { t.descriptor = 0x20; }), 4, 4},
+                      Mismatch{"colour map", with(plain(4, 4), [](Targa& t) { t.colour_map_type = 1; }), 4, 4},
+                      Mismatch{"image ID", with(plain(4, 4), [](Targa& t) { t.id_length = 3; }), 4, 4},
+                      Mismatch{"shorter than its header says", with(plain(4, 4), [](Targa& t) { t.trailer = 0; }), 4, 4,
+                               1},
+                      Mismatch{"shorter than a header", with(plain(4, 4), [](Targa& t) { t.trailer = 0; }), 4, 4, 30}),
     [](const auto& info) {
         std::string name = info.param.what;
         std::replace(name.begin(), name.end(), ' ', '_');
@@ -102,7 +102,8 @@ TEST_F(Pictures, WideningOnlyFor565) {
     EXPECT_EQ(pixels[0], 0x03E0);
     pixel_565 = true;
     widen_555(pixels, 4);
-    EXPECT_EQ(std::vector<uint16_t>(pixels, pixels + 5), (std::vector<uint16_t>{0x07C0, 0xFFDF, 0xF81F, 0x001F, 0x0001}))
+    EXPECT_EQ(std::vector<uint16_t>(pixels, pixels + 5),
+              (std::vector<uint16_t>{0x07C0, 0xFFDF, 0xF81F, 0x001F, 0x0001}))
         << "green and red move up, blue stays, bit 15 goes, the count is kept";
 }
 

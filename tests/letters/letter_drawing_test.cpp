@@ -53,13 +53,20 @@ TEST(LetterPositions, FallsAndMovesAtTellingTimes) {
     ASSERT_EQ(display->position_x(0, 1), 178);
     ASSERT_EQ(display->position_y(0, 1), 50);
     const RectCase cases[] = {
-        {fall_in, -40, 178, -32, fall_in},  {fall_in, 0, 178, -32, fall_in},
-        {fall_in, 125, 178, -11, fall_in},  {fall_in, 249, 178, 49, fall_in},
-        {fall_in, 250, 178, 50, rest},      {fall_out, -3, 178, 50, fall_out},
-        {fall_out, 125, 178, 157, fall_out}, {fall_out, 249, 178, 476, fall_out},
-        {move, -10, 150, 50, move},         {move, 100, 154, 50, move},
-        {move, 399, 177, 50, move},         {move, 400, 178, 50, rest},
-        {rest, 0, 178, 50, rest},           {static_cast<LetterState>(9), 0, 178, 50, rest},
+        {fall_in, -40, 178, -32, fall_in},
+        {fall_in, 0, 178, -32, fall_in},
+        {fall_in, 125, 178, -11, fall_in},
+        {fall_in, 249, 178, 49, fall_in},
+        {fall_in, 250, 178, 50, rest},
+        {fall_out, -3, 178, 50, fall_out},
+        {fall_out, 125, 178, 157, fall_out},
+        {fall_out, 249, 178, 476, fall_out},
+        {move, -10, 150, 50, move},
+        {move, 100, 154, 50, move},
+        {move, 399, 177, 50, move},
+        {move, 400, 178, 50, rest},
+        {rest, 0, 178, 50, rest},
+        {static_cast<LetterState>(9), 0, 178, 50, rest},
     };
     for (const RectCase& c : cases) {
         LetterSlot& s = only_letter(*display, c.state, 20, 20 + c.d);
@@ -162,10 +169,10 @@ struct ClipCase {
 // and the 31-pixel glyph loses just as much as the rectangle overshoots.
 TEST_F(LetterDrawing, ClippedAtTopBottomAndRight) {
     const ClipCase cases[] = {
-        {fall_in, 0, 1, -32, 178},   {fall_in, 125, 1, -11, 178},  {rest, 0, 1, 50, 178},
+        {fall_in, 0, 1, -32, 178},    {fall_in, 125, 1, -11, 178},  {rest, 0, 1, 50, 178},
         {fall_out, 244, 1, 459, 178}, {fall_out, 246, 1, 466, 178}, {fall_out, 247, 1, 469, 178},
-        {fall_out, 249, 1, 476, 178},
-        {rest, 0, 17, 50, 626},  // beyond the last column of a page, only to reach the right edge
+        {fall_out, 249, 1, 476, 178}, {rest, 0, 17, 50, 626},  // beyond the last column of a page, only to reach the
+                                                               // right edge
     };
     for (const ClipCase& c : cases) {
         SCOPED_TRACE("state " + std::to_string(c.state) + " d " + std::to_string(c.d));

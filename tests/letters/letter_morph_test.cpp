@@ -60,7 +60,8 @@ TEST(LetterMorph, FirstPageDelaysComeFromTheUnseededGenerator) {
     // The program's display was built before anything drew a number.
     std::srand(1);
     auto fresh = std::make_unique<LetterDisplay>();
-    for (int i = 0; i < LetterDisplay::slot_count; ++i) EXPECT_EQ(letter_display.slots[i].delay, fresh->slots[i].delay) << i;
+    for (int i = 0; i < LetterDisplay::slot_count; ++i)
+        EXPECT_EQ(letter_display.slots[i].delay, fresh->slots[i].delay) << i;
 }
 
 TEST(LetterMorph, WaveTables) {
@@ -152,11 +153,8 @@ TEST(LetterMorph, EveryPageChangeGivesEachPositionOneMatchingLetter) {
                     EXPECT_EQ(at, before[i].at) << "falls out from where it stood";
                     EXPECT_LE(s.delay, 127);
                     continue;
-                case fall_in:
-                    EXPECT_LE(s.delay, 511);
-                    break;
-                default:
-                    ADD_FAILURE() << "state " << s.state;
+                case fall_in: EXPECT_LE(s.delay, 511); break;
+                default: ADD_FAILURE() << "state " << s.state;
             }
             EXPECT_EQ(static_cast<uint8_t>(page_char(change, at)), s.ch);
             EXPECT_TRUE(held.insert(at).second) << "two letters at " << at.first << "," << at.second;

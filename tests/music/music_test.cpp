@@ -83,12 +83,9 @@ struct ReadCase {
 
 TEST_F(ResourceFileTest, ReadCopiesAndMoves) {
     const ReadCase cases[] = {
-        {0, 40, 40, 40},
-        {0, file_size, file_size, file_size},
-        {30, 0, 0, 30},
-        {99, 1, 1, 100},
-        {99, 2, 1, 100},
-        {100, 1, 0, 100},
+        {0, 40, 40, 40},        {0, file_size, file_size, file_size},
+        {30, 0, 0, 30},         {99, 1, 1, 100},
+        {99, 2, 1, 100},        {100, 1, 0, 100},
         {50, INT_MAX, 50, 100},  // no overflow on the way to the end
         {50, -5, 0, 50},         // a negative count reads nothing
         {50, INT_MIN, 0, 50},
@@ -112,11 +109,23 @@ struct SeekCase {
 
 TEST_F(ResourceFileTest, SeekModesStayWithinTheFile) {
     const SeekCase cases[] = {
-        {10, 0, 10},     {10, 1, 60},   {-10, 2, 90},  {0, 2, file_size},
-        {200, 0, 100},   {60, 1, 100},  {5, 2, 100},   {INT_MAX, 1, 100},
-        {10, 3, 50},     {-10, 3, 50},  {10, -1, 50},  {10, 127, 50},
+        {10, 0, 10},
+        {10, 1, 60},
+        {-10, 2, 90},
+        {0, 2, file_size},
+        {200, 0, 100},
+        {60, 1, 100},
+        {5, 2, 100},
+        {INT_MAX, 1, 100},
+        {10, 3, 50},
+        {-10, 3, 50},
+        {10, -1, 50},
+        {10, 127, 50},
         // Never before the first byte.
-        {-10, 0, 0},     {-60, 1, 0},   {-200, 2, 0},  {INT_MIN, 1, 0},
+        {-10, 0, 0},
+        {-60, 1, 0},
+        {-200, 2, 0},
+        {INT_MIN, 1, 0},
     };
     for (const SeekCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "offset " << c.offset << " mode " << int(c.mode));

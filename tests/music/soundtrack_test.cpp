@@ -46,7 +46,10 @@ public:
     void need(std::size_t at, std::size_t n) const {
         if (at + n > bytes_.size()) throw std::out_of_range("field past the end at " + std::to_string(at));
     }
-    int u8(std::size_t at) const { need(at, 1); return bytes_[at]; }
+    int u8(std::size_t at) const {
+        need(at, 1);
+        return bytes_[at];
+    }
     int u16(std::size_t at) const { return u8(at) | u8(at + 1) << 8; }
     std::uint32_t u32(std::size_t at) const { return u16(at) | static_cast<std::uint32_t>(u16(at + 2)) << 16; }
     std::string text(std::size_t at, std::size_t n) const {
@@ -253,9 +256,12 @@ Timing time_orders(const Module& m, int speed) {
             for (const Cell& c : p.cells[row]) {
                 if (changes_length(c)) t.faults.push_back(where + ": a jump, break, loop or delay");
                 if (c.effect != kSpeedEffect) continue;
-                if (c.param == 0) t.faults.push_back(where + ": F00 stops the song");
-                else if (c.param < kTempoFrom) speed = c.param;
-                else if (c.param != kBpm) t.faults.push_back(where + ": tempo change");
+                if (c.param == 0)
+                    t.faults.push_back(where + ": F00 stops the song");
+                else if (c.param < kTempoFrom)
+                    speed = c.param;
+                else if (c.param != kBpm)
+                    t.faults.push_back(where + ": tempo change");
                 if (c.param && c.param < kTempoFrom && row != 0)
                     t.faults.push_back(where + ": speed change inside the pattern");
             }
@@ -273,8 +279,7 @@ TEST_F(SoundtrackTest, EveryOrderLasts384TicksOnEveryPassThroughTheSong) {
     const Timing looped = time_orders(module(), first.final_speed);
     for (const Timing* pass : {&first, &looped}) {
         for (const std::string& fault : pass->faults) ADD_FAILURE() << fault;
-        for (std::size_t o = 0; o < pass->ticks.size(); ++o)
-            EXPECT_EQ(pass->ticks[o], kTicksPerOrder) << "order " << o;
+        for (std::size_t o = 0; o < pass->ticks.size(); ++o) EXPECT_EQ(pass->ticks[o], kTicksPerOrder) << "order " << o;
     }
 }
 
@@ -307,12 +312,9 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, TimingFaultTest,
     testing::Values(TimingFault{"rows_for_speed_3_played_at_6", 128, 0, 0, 0},
                     TimingFault{"speed_3_from_mid_pattern", 64, 32, 0x0F, 3},
-                    TimingFault{"pattern_break", 64, 40, 0x0D, 0},
-                    TimingFault{"position_jump", 64, 63, 0x0B, 0},
-                    TimingFault{"pattern_delay", 64, 10, 0x0E, 0xE2},
-                    TimingFault{"pattern_loop", 64, 10, 0x0E, 0x62},
-                    TimingFault{"tempo_change", 64, 0, 0x0F, 0x80},
-                    TimingFault{"song_stop", 64, 5, 0x0F, 0}),
+                    TimingFault{"pattern_break", 64, 40, 0x0D, 0}, TimingFault{"position_jump", 64, 63, 0x0B, 0},
+                    TimingFault{"pattern_delay", 64, 10, 0x0E, 0xE2}, TimingFault{"pattern_loop", 64, 10, 0x0E, 0x62},
+                    TimingFault{"tempo_change", 64, 0, 0x0F, 0x80}, TimingFault{"song_stop", 64, 5, 0x0F, 0}),
     [](const testing::TestParamInfo<TimingFault>& info) { return std::string(info.param.name); });
 
 // Builds the generator in a scratch folder and writes the module again.

@@ -66,9 +66,9 @@ inline void xm_instrument(Bytes& out) {
     out.u8(0);
     out.u16(1);  // one sample
     out.u32(xm_sample_header_size);
-    out.zeros(96 + 48 + 48);  // keymap, no envelopes
+    out.zeros(96 + 48 + 48);   // keymap, no envelopes
     out.zeros(2 + 6 + 2 + 4);  // envelope counts and points, types, vibrato
-    out.u16(0);  // fade-out
+    out.u16(0);                // fade-out
     out.zeros(xm_instrument_header_size - (out.size() - start));
 
     out.u32(square_length);

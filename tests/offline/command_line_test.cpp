@@ -242,8 +242,8 @@ TEST_F(Program, WithoutADisplaySaysSoAndEndsWithStatusOne) {
 
 TEST_F(Program, TheRunCommandWithoutADisplayRecordsTheShowInstead) {
     if (console_display_possible()) GTEST_SKIP() << "this machine has a console display";
-    std::string command = std::string(without_display) + "MORVANE_PROGRAM=" + program + " bash " +
-                          MORVANE_SOURCE_DIR + "/tools/run.sh --until 0.5";
+    std::string command = std::string(without_display) + "MORVANE_PROGRAM=" + program + " bash " + MORVANE_SOURCE_DIR +
+                          "/tools/run.sh --until 0.5";
     Result result = run(command, dir_);
     std::string said = result.out + result.err;
     EXPECT_EQ(result.status, 0) << said;

@@ -97,8 +97,9 @@ Decoded decode(const std::string& path) {
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
     while (av_read_frame(format, packet) >= 0) {
-        Decoder* d = packet->stream_index == video.stream ? &video
-                     : has_audio && packet->stream_index == audio.stream ? &audio : nullptr;
+        Decoder* d = packet->stream_index == video.stream                ? &video
+                     : has_audio && packet->stream_index == audio.stream ? &audio
+                                                                         : nullptr;
         if (d && packet->pos >= 0) {
             AVRational time_base = format->streams[packet->stream_index]->time_base, rate{1, out.sample_rate};
             int64_t sound = d == &video ? 0

@@ -18,8 +18,8 @@ struct Decoded {
     std::string audio_codec;
     std::vector<std::vector<uint8_t>> frames;  // 8-bit RGB, rows packed
     int sample_rate = 0;
-    int64_t sound_frames = 0;     // stereo frames of sound
-    std::vector<int16_t> sound;   // interleaved, for 16-bit codecs only
+    int64_t sound_frames = 0;    // stereo frames of sound
+    std::vector<int16_t> sound;  // interleaved, for 16-bit codecs only
     // Every packet in the order read, which is the order of time: what it
     // holds, and where its data ends in the file (how far a file cut short
     // must reach to hold it).

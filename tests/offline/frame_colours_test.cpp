@@ -29,9 +29,9 @@ TEST(FrameColours, PlainColoursAsBT709LimitedRange) {
     };
     // Y = 16 + 219 (0.2126 R + 0.7152 G + 0.0722 B) / 255, and so on.
     const Case cases[] = {
-        {"black", 0, 0, 0, 16, 128, 128},   {"white", 255, 255, 255, 235, 128, 128},
+        {"black", 0, 0, 0, 16, 128, 128},       {"white", 255, 255, 255, 235, 128, 128},
         {"grey", 132, 130, 132, 128, 129, 129}, {"red", 255, 0, 0, 63, 102, 240},
-        {"green", 0, 255, 0, 173, 42, 26},  {"blue", 0, 0, 255, 32, 240, 118},
+        {"green", 0, 255, 0, 173, 42, 26},      {"blue", 0, 0, 255, 32, 240, 118},
     };
     platform::FrameColours colours(true);
     for (const Case& c : cases) {

@@ -58,8 +58,7 @@ protected:
 
 std::string scene_names() {
     std::string names;
-    for (const auto& text : virtual_time::debug_texts())
-        names += std::to_string(text.at_ms) + " ms: " + text.text;
+    for (const auto& text : virtual_time::debug_texts()) names += std::to_string(text.at_ms) + " ms: " + text.text;
     return names;
 }
 

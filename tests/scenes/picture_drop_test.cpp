@@ -35,15 +35,15 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
 
 namespace {
 
-using virtual_time::Call;
 using test::Box;
 using test::boxes;
 using test::dx_box;
+using virtual_time::Call;
 
 constexpr int width = 640;
 constexpr int height = 480;
-constexpr uint16_t marker = 0xFFFF;      // what the back buffer held before
-constexpr uint16_t last_frame = 0xAAAA;  // the frame on screen before a scene
+constexpr uint16_t marker = 0xFFFF;       // what the back buffer held before
+constexpr uint16_t last_frame = 0xAAAA;   // the frame on screen before a scene
 constexpr uint16_t older_frame = 0x5555;  // the frame before that one
 constexpr int mixed = -2;                 // a row of more than one colour
 
@@ -194,8 +194,13 @@ TEST_P(StepFailing, EndsThePicture) {
 INSTANTIATE_TEST_SUITE_P(
     EveryRow, StepFailing,
     ::testing::Values(
-        StepFailure{"lock_refused", [] { virtual_time::fail_call(Call::Lock, 1, DDERR_SURFACEBUSY); }, true, 0,
-                    {{"DX-Error", dx_box("fade lock", DDERR_SURFACEBUSY)}}, false, false},
+        StepFailure{"lock_refused",
+                    [] { virtual_time::fail_call(Call::Lock, 1, DDERR_SURFACEBUSY); },
+                    true,
+                    0,
+                    {{"DX-Error", dx_box("fade lock", DDERR_SURFACEBUSY)}},
+                    false,
+                    false},
         StepFailure{"lock_without_address", [] { virtual_time::lock_without_pointer(1); }, true, 0, {}, true, false},
         StepFailure{"display_released", [] { ReleaseDirectDraw(); }, true, 0, {}, false, true},
         StepFailure{"surfaces_lost_are_restored", [] { virtual_time::lose_surfaces(); }, false, 1, {}, true, false}));
@@ -313,21 +318,39 @@ TEST_P(DropInFailing, ReportsAndStopsOrWaits) {
     EXPECT_EQ(abort_flag.load(), f.abort);
 }
 
-std::vector<unsigned char> small_picture() { return test::Targa{2, 2, [](int, int) { return uint16_t(0); }}.bytes(); }
+std::vector<unsigned char> small_picture() {
+    return test::Targa{2, 2, [](int, int) { return uint16_t(0); }}.bytes();
+}
 
 INSTANTIATE_TEST_SUITE_P(
     EveryRow, DropInFailing,
     ::testing::Values(
-        SceneFailure{"picture_missing", [] { virtual_time::remove_resource(147); }, true,
-                     {{"error", "Bild 147 im RESOURCE nicht gefunden! Error=1814"},
-                      {"DX-Error", dx_box("initgfx", 99999)}}, 0, false},
-        SceneFailure{"picture_of_another_size", [] { virtual_time::set_resource(147, small_picture()); }, true,
-                     {{"DX-Error", dx_box("initgfx", 99999)}}, 0, false},
-        SceneFailure{"no_ram", [] { refused_bytes = width * height * 2; }, true,
-                     {{"Fehler", "no RAM for picture\n-> in Funktion drop_in_scene()"}}, 0, false},
+        SceneFailure{
+            "picture_missing",
+            [] { virtual_time::remove_resource(147); },
+            true,
+            {{"error", "Bild 147 im RESOURCE nicht gefunden! Error=1814"}, {"DX-Error", dx_box("initgfx", 99999)}},
+            0,
+            false},
+        SceneFailure{"picture_of_another_size",
+                     [] { virtual_time::set_resource(147, small_picture()); },
+                     true,
+                     {{"DX-Error", dx_box("initgfx", 99999)}},
+                     0,
+                     false},
+        SceneFailure{"no_ram",
+                     [] { refused_bytes = width * height * 2; },
+                     true,
+                     {{"Fehler", "no RAM for picture\n-> in Funktion drop_in_scene()"}},
+                     0,
+                     false},
         // The picture counts as complete and the scene waits for the song.
-        SceneFailure{"lock_refused", [] { virtual_time::fail_call(Call::Lock, 1, DDERR_SURFACELOST); }, false,
-                     {{"DX-Error", dx_box("fade lock", DDERR_SURFACELOST)}}, 4000, false},
+        SceneFailure{"lock_refused",
+                     [] { virtual_time::fail_call(Call::Lock, 1, DDERR_SURFACELOST); },
+                     false,
+                     {{"DX-Error", dx_box("fade lock", DDERR_SURFACELOST)}},
+                     4000,
+                     false},
         SceneFailure{"lock_without_address", [] { virtual_time::lock_without_pointer(1); }, false, {}, 4000, false},
         SceneFailure{"display_released", [] { ReleaseDirectDraw(); }, true, {}, 0, true}));
 
@@ -339,7 +362,8 @@ protected:
     void SetUp() override {
         test::Fresh::SetUp();
         for (int k = 1; k <= 3; ++k)
-            virtual_time::set_resource(132 + k, test::Targa{320, 240, [k](int, int y) { return end_fixture(k, y); }}.bytes());
+            virtual_time::set_resource(132 + k,
+                                       test::Targa{320, 240, [k](int, int y) { return end_fixture(k, y); }}.bytes());
         ASSERT_EQ(InitDirectDraw(test::open_window()), 0);
         make_roll_table();
         put_frames_on_screen();
@@ -457,26 +481,54 @@ TEST_P(EndingFailing, StopsWithItsReport) {
 INSTANTIATE_TEST_SUITE_P(
     EveryRow, EndingFailing,
     ::testing::Values(
-        EndingFailure{"second_picture_missing", [] { virtual_time::remove_resource(134); },
-                      {{"error", "Bild 134 im RESOURCE nicht gefunden! Error=1814"},
-                       {"DX-Error", dx_box("initgfx", 99999)}}, 7250, false, false},
-        EndingFailure{"last_picture_of_another_size", [] { virtual_time::set_resource(135, small_picture()); },
-                      {{"DX-Error", dx_box("initgfx", 99999)}}, 14500, false, false},
+        EndingFailure{
+            "second_picture_missing",
+            [] { virtual_time::remove_resource(134); },
+            {{"error", "Bild 134 im RESOURCE nicht gefunden! Error=1814"}, {"DX-Error", dx_box("initgfx", 99999)}},
+            7250,
+            false,
+            false},
+        EndingFailure{"last_picture_of_another_size",
+                      [] { virtual_time::set_resource(135, small_picture()); },
+                      {{"DX-Error", dx_box("initgfx", 99999)}},
+                      14500,
+                      false,
+                      false},
         // The first picture counts as complete and is held; the second finds
         // the display released.
-        EndingFailure{"lock_refused", [] { virtual_time::fail_call(Call::Lock, 1, DDERR_SURFACELOST); },
-                      {{"DX-Error", dx_box("fade lock", DDERR_SURFACELOST)}}, 7250, true, false},
+        EndingFailure{"lock_refused",
+                      [] { virtual_time::fail_call(Call::Lock, 1, DDERR_SURFACELOST); },
+                      {{"DX-Error", dx_box("fade lock", DDERR_SURFACELOST)}},
+                      7250,
+                      true,
+                      false},
         // No box: the back buffer was unlocked again for the next frames.
         EndingFailure{"lock_without_address", [] { virtual_time::lock_without_pointer(1); }, {}, 29000, false, true},
-        EndingFailure{"copy_of_the_screen_refused", [] { virtual_time::fail_call(Call::BltFast, 1, DDERR_SURFACELOST); },
-                      {{"DX-Error", dx_box("BLIT fade", DDERR_SURFACELOST)}}, 0, false, false},
-        EndingFailure{"copy_refused_for_the_last", [] { virtual_time::fail_call(Call::BltFast, 3, DDERR_GENERIC); },
-                      {{"DX-Error", dx_box("BLIT fade", DDERR_GENERIC)}}, 14500, false, false},
+        EndingFailure{"copy_of_the_screen_refused",
+                      [] { virtual_time::fail_call(Call::BltFast, 1, DDERR_SURFACELOST); },
+                      {{"DX-Error", dx_box("BLIT fade", DDERR_SURFACELOST)}},
+                      0,
+                      false,
+                      false},
+        EndingFailure{"copy_refused_for_the_last",
+                      [] { virtual_time::fail_call(Call::BltFast, 3, DDERR_GENERIC); },
+                      {{"DX-Error", dx_box("BLIT fade", DDERR_GENERIC)}},
+                      14500,
+                      false,
+                      false},
         EndingFailure{"display_already_released", [] { ReleaseDirectDraw(); }, {}, 0, true, false},
-        EndingFailure{"no_ram_for_the_picture", [] { refused_bytes = 320 * 240 * 2; },
-                      {{"Fehler", "no RAM for picture\n-> in Funktion show_end_picture()"}}, 0, false, false},
-        EndingFailure{"no_ram_for_the_doubled_picture", [] { refused_bytes = width * height * 2; },
-                      {{"Fehler", "no RAM for picture\n-> in Funktion show_end_picture()"}}, 0, false, false}));
+        EndingFailure{"no_ram_for_the_picture",
+                      [] { refused_bytes = 320 * 240 * 2; },
+                      {{"Fehler", "no RAM for picture\n-> in Funktion show_end_picture()"}},
+                      0,
+                      false,
+                      false},
+        EndingFailure{"no_ram_for_the_doubled_picture",
+                      [] { refused_bytes = width * height * 2; },
+                      {{"Fehler", "no RAM for picture\n-> in Funktion show_end_picture()"}},
+                      0,
+                      false,
+                      false}));
 
 // The real pictures, to look at: MORVANE_SHOTS=dir
 // build/tests/picture_drop_test --gtest_also_run_disabled_tests --gtest_filter='*Shots*'

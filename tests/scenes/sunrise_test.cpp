@@ -9,10 +9,10 @@
 
 namespace {
 
-using virtual_time::Call;
 using test::Box;
 using test::boxes;
 using test::dx_box;
+using virtual_time::Call;
 
 constexpr int band_size = bar_band_width * bar_band_height;
 constexpr uint16_t untouched = 0x1234;
@@ -30,7 +30,6 @@ int first_difference(const std::vector<uint16_t>& a, const std::vector<uint16_t>
         if (a[i] != b[i]) return static_cast<int>(i);
     return a.size() == b.size() ? -1 : static_cast<int>(std::min(a.size(), b.size()));
 }
-
 
 // Rows top..bottom-1 of a 640-wide frame.
 std::vector<uint16_t> rows(const std::vector<uint16_t>& frame, int top, int bottom) {
@@ -83,15 +82,17 @@ TEST_F(Sunrise, SetUpFillsSunAndCollectsTheLetteringInRowOrder) {
 
 TEST_F(Sunrise, OnlyLowBitsAboveTwoMakeParticles) {
     // Only the low five bits count, whatever the rest of the pixel holds.
-    virtual_time::set_resource(138, test::Targa{184, 47, [](int x, int y) -> uint16_t {
-                                                if (y == 0 && x == 0) return 0x0002;
-                                                if (y == 0 && x == 1) return 0x7FE2;
-                                                if (y == 0 && x == 2) return 0x0003;
-                                                if (y == 0 && x == 183) return 0x001F;
-                                                if (y == 46 && x == 7) return 0x7C03;
-                                                if (y == 46 && x == 183) return 0x7FFF;
-                                                return 0x7FE0;
-                                            }}.bytes());
+    virtual_time::set_resource(138, test::Targa{184, 47,
+                                                [](int x, int y) -> uint16_t {
+                                                    if (y == 0 && x == 0) return 0x0002;
+                                                    if (y == 0 && x == 1) return 0x7FE2;
+                                                    if (y == 0 && x == 2) return 0x0003;
+                                                    if (y == 0 && x == 183) return 0x001F;
+                                                    if (y == 46 && x == 7) return 0x7C03;
+                                                    if (y == 46 && x == 183) return 0x7FFF;
+                                                    return 0x7FE0;
+                                                }}
+                                        .bytes());
     ASSERT_FALSE(init_sunrise());
     struct Expected {
         int home_x, row, intensity;
@@ -136,26 +137,33 @@ TEST_P(SunriseSetUpFailure, StopsWithItsReportAndLeavesNothingToRelease) {
     EXPECT_FALSE(bar_band);
 }
 
-std::vector<unsigned char> small_picture() { return test::Targa{2, 2, [](int, int) { return uint16_t(0); }}.bytes(); }
+std::vector<unsigned char> small_picture() {
+    return test::Targa{2, 2, [](int, int) { return uint16_t(0); }}.bytes();
+}
 
 INSTANTIATE_TEST_SUITE_P(
     EveryRow, SunriseSetUpFailure,
-    ::testing::Values(
-        SetUpFailure{"sunrise_missing", [] { virtual_time::remove_resource(137); },
-                     {{"error", "Bild 137 im RESOURCE nicht gefunden! Error=1814"},
-                      {"DX-Error", dx_box("initgfx", 99999)}}},
-        SetUpFailure{"lettering_missing", [] { virtual_time::remove_resource(138); },
-                     {{"error", "Bild 138 im RESOURCE nicht gefunden! Error=1814"},
-                      {"DX-Error", dx_box("initgfx", 99999)}}},
-        SetUpFailure{"lettering_of_wrong_size", [] { virtual_time::set_resource(138, small_picture()); },
-                     {{"DX-Error", dx_box("initgfx", 99999)}}},
-        SetUpFailure{"sun_in_neither_memory", [] { virtual_time::fail_call(Call::CreateSurface, 1, DDERR_OUTOFMEMORY, 2); },
-                     {{"DX-Error", dx_box("CreateSurface for sun on systemmemory", DDERR_OUTOFMEMORY)},
-                      {"Fehler", "no RAM\n-> in Funktion init_sunrise()"}}},
-        SetUpFailure{"sun_lock", [] { virtual_time::fail_call(Call::Lock, 1, DDERR_SURFACEBUSY); },
-                     {{"DX-Error", dx_box("sunrise look for writeing", DDERR_SURFACEBUSY)}}},
-        SetUpFailure{"sun_lock_without_address", [] { virtual_time::lock_without_pointer(1); },
-                     {{"Fehler", "surfacep ist NULL\n-> in Funktion init_sunrise()"}}}),
+    ::testing::Values(SetUpFailure{"sunrise_missing",
+                                   [] { virtual_time::remove_resource(137); },
+                                   {{"error", "Bild 137 im RESOURCE nicht gefunden! Error=1814"},
+                                    {"DX-Error", dx_box("initgfx", 99999)}}},
+                      SetUpFailure{"lettering_missing",
+                                   [] { virtual_time::remove_resource(138); },
+                                   {{"error", "Bild 138 im RESOURCE nicht gefunden! Error=1814"},
+                                    {"DX-Error", dx_box("initgfx", 99999)}}},
+                      SetUpFailure{"lettering_of_wrong_size",
+                                   [] { virtual_time::set_resource(138, small_picture()); },
+                                   {{"DX-Error", dx_box("initgfx", 99999)}}},
+                      SetUpFailure{"sun_in_neither_memory",
+                                   [] { virtual_time::fail_call(Call::CreateSurface, 1, DDERR_OUTOFMEMORY, 2); },
+                                   {{"DX-Error", dx_box("CreateSurface for sun on systemmemory", DDERR_OUTOFMEMORY)},
+                                    {"Fehler", "no RAM\n-> in Funktion init_sunrise()"}}},
+                      SetUpFailure{"sun_lock",
+                                   [] { virtual_time::fail_call(Call::Lock, 1, DDERR_SURFACEBUSY); },
+                                   {{"DX-Error", dx_box("sunrise look for writeing", DDERR_SURFACEBUSY)}}},
+                      SetUpFailure{"sun_lock_without_address",
+                                   [] { virtual_time::lock_without_pointer(1); },
+                                   {{"Fehler", "surfacep ist NULL\n-> in Funktion init_sunrise()"}}}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(Sunrise, FreeReleasesSunOnlyWhileTheDisplayIsOpen) {
@@ -194,10 +202,10 @@ TEST_F(Bars, WidthAndLeftFollowTheTime) {
         int32_t t, width, left_of_home;
     };
     const Case cases[] = {
-        {0, 400, -200},   {1000, 200, -100}, {1999, 1, 0},    {2000, 1, 0},     {5500, 1, 0},
-        {5501, 1, 0},     {5510, 2, -1},     {5999, 50, -25}, {6000, 1, 0},     {6001, 51, -25},
-        {6499, 2, -1},    {6500, 1, 0},      {8001, 1, 0},
-        {-1000, 400, -200},  // a clock that stepped back counts as the start
+        {0, 400, -200}, {1000, 200, -100}, {1999, 1, 0},    {2000, 1, 0},       {5500, 1, 0},
+        {5501, 1, 0},   {5510, 2, -1},     {5999, 50, -25}, {6000, 1, 0},       {6001, 51, -25},
+        {6499, 2, -1},  {6500, 1, 0},      {8001, 1, 0},    {-1000, 400, -200},  // a clock that stepped back counts as
+                                                                                 // the start
     };
     for (const Case& c : cases) {
         place_bars(c.t);
@@ -214,7 +222,8 @@ std::vector<uint16_t> plain_band() {
     for (int i = 0; i < bar_particle_count; ++i) {
         const BarParticle& p = bar_particles[i];
         for (int x = p.left; x < p.left + p.width; ++x)
-            band[p.row * bar_band_width + x] = static_cast<uint16_t>(band[p.row * bar_band_width + x] + p.intensity * 256 / p.width);
+            band[p.row * bar_band_width + x] =
+                static_cast<uint16_t>(band[p.row * bar_band_width + x] + p.intensity * 256 / p.width);
     }
     return band;
 }
@@ -236,9 +245,9 @@ TEST_F(Bars, RunningSumsGiveTheBandOfPlainAdditions) {
 
 TEST_F(Sunrise, RunningSumsGiveTheBandOfPlainAdditionsWithEveryPixelLit) {
     // Every column of every row covered by many bars at once, all intensities.
-    virtual_time::set_resource(138, test::Targa{184, 47, [](int x, int y) {
-                                                return static_cast<uint16_t>(3 + (x * 7 + y * 3) % 29);
-                                            }}.bytes());
+    virtual_time::set_resource(
+        138,
+        test::Targa{184, 47, [](int x, int y) { return static_cast<uint16_t>(3 + (x * 7 + y * 3) % 29); }}.bytes());
     ASSERT_FALSE(init_sunrise());
     ASSERT_EQ(bar_particle_count, bar_particle_capacity);
     expect_band_as_defined();
@@ -373,14 +382,13 @@ TEST_P(SceneInterrupted, EndsTheShow) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryWay, SceneInterrupted,
-    ::testing::Values(Interruption{"escape_at_the_start", 0, true, false},
-                      Interruption{"escape_in_the_pause", 1500, true, false},
-                      Interruption{"close_in_the_pause", 1500, false, false},
-                      Interruption{"escape_in_the_bars", 7000, true, true},
-                      Interruption{"close_in_the_bars", 7000, false, true}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(EveryWay, SceneInterrupted,
+                         ::testing::Values(Interruption{"escape_at_the_start", 0, true, false},
+                                           Interruption{"escape_in_the_pause", 1500, true, false},
+                                           Interruption{"close_in_the_pause", 1500, false, false},
+                                           Interruption{"escape_in_the_bars", 7000, true, true},
+                                           Interruption{"close_in_the_bars", 7000, false, true}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 struct FrameFailure {
     const char* what;
@@ -406,19 +414,30 @@ TEST_P(SceneFailure, EndsTheSceneAtOnce) {
 // each bar frame (5...).
 INSTANTIATE_TEST_SUITE_P(
     EveryStep, SceneFailure,
-    ::testing::Values(
-        FrameFailure{"still_lock", [] { virtual_time::fail_call(Call::Lock, 1, DDERR_SURFACELOST); },
-                     {{"DX-Error", dx_box("sun lock", DDERR_SURFACELOST)}}, 0},
-        FrameFailure{"still_lock_without_address", [] { virtual_time::lock_without_pointer(3); },
-                     {{"Fehler", "surfacep ist NULL\n-> in Funktion sunrise_still()"}}, 2},
-        FrameFailure{"blit", [] { virtual_time::fail_call(Call::BltFast, 1, DDERR_GENERIC); },
-                     {{"DX-Error", dx_box("BLIT sunrise", DDERR_GENERIC)}}, 0},
-        FrameFailure{"first_bar_lock", [] { virtual_time::fail_call(Call::Lock, 5, DDERR_SURFACEBUSY); },
-                     {{"DX-Error", dx_box("balken lock", DDERR_SURFACEBUSY)}}, 4},
-        FrameFailure{"later_bar_lock", [] { virtual_time::fail_call(Call::Lock, 50, DDERR_SURFACELOST); },
-                     {{"DX-Error", dx_box("balken lock", DDERR_SURFACELOST)}}, 49},
-        FrameFailure{"bar_lock_without_address", [] { virtual_time::lock_without_pointer(5); },
-                     {{"Fehler", "surfacep ist NULL\n-> in Funktion bars_frame()"}}, 4}),
+    ::testing::Values(FrameFailure{"still_lock",
+                                   [] { virtual_time::fail_call(Call::Lock, 1, DDERR_SURFACELOST); },
+                                   {{"DX-Error", dx_box("sun lock", DDERR_SURFACELOST)}},
+                                   0},
+                      FrameFailure{"still_lock_without_address",
+                                   [] { virtual_time::lock_without_pointer(3); },
+                                   {{"Fehler", "surfacep ist NULL\n-> in Funktion sunrise_still()"}},
+                                   2},
+                      FrameFailure{"blit",
+                                   [] { virtual_time::fail_call(Call::BltFast, 1, DDERR_GENERIC); },
+                                   {{"DX-Error", dx_box("BLIT sunrise", DDERR_GENERIC)}},
+                                   0},
+                      FrameFailure{"first_bar_lock",
+                                   [] { virtual_time::fail_call(Call::Lock, 5, DDERR_SURFACEBUSY); },
+                                   {{"DX-Error", dx_box("balken lock", DDERR_SURFACEBUSY)}},
+                                   4},
+                      FrameFailure{"later_bar_lock",
+                                   [] { virtual_time::fail_call(Call::Lock, 50, DDERR_SURFACELOST); },
+                                   {{"DX-Error", dx_box("balken lock", DDERR_SURFACELOST)}},
+                                   49},
+                      FrameFailure{"bar_lock_without_address",
+                                   [] { virtual_time::lock_without_pointer(5); },
+                                   {{"Fehler", "surfacep ist NULL\n-> in Funktion bars_frame()"}},
+                                   4}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(Bars, SceneWithTheDisplayGoneDrawsNothingAndStopsTheShow) {

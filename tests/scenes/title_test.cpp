@@ -16,10 +16,10 @@
 
 namespace {
 
-using virtual_time::Call;
 using test::Box;
 using test::boxes;
 using test::dx_box;
+using virtual_time::Call;
 
 std::unique_ptr<TitleScene> new_scene() { return std::make_unique<TitleScene>(); }
 
@@ -55,8 +55,8 @@ TEST(TunnelTables, TellingPixels) {
     };
     const Case cases[] = {
         {80, 60, 125, 32},  // the centre counts as straight up
-        {80, 0, 50, 32},    {80, 119, 51, 96}, {159, 60, 26, 0}, {0, 60, 25, 64},
-        {0, 0, 0, 50},      {81, 59, 123, 15},  // the diagonal falls just short of 16
+        {80, 0, 50, 32},   {80, 119, 51, 96}, {159, 60, 26, 0},
+        {0, 60, 25, 64},   {0, 0, 0, 50},     {81, 59, 123, 15},  // the diagonal falls just short of 16
     };
     auto scene = new_scene();
     for (const Case& c : cases) {
@@ -160,9 +160,12 @@ TEST(FireFeed, HotSpotsDeepWarmSpotsMidwaySparksOnlyInThePhaseOfSparks) {
                     if (phase == fire_phase) {
                         EXPECT_TRUE(v == 140 || v == 255) << a << "," << d;
                     }
-                } else if (d >= 96) hot += v == 255;
-                else if (d >= 32 && d < 64) warmth += v;
-                else elsewhere += v;
+                } else if (d >= 96)
+                    hot += v == 255;
+                else if (d >= 32 && d < 64)
+                    warmth += v;
+                else
+                    elsewhere += v;
             }
         EXPECT_GT(hot, 150) << "of 256 hot spots, some on the fed columns or on each other";
         EXPECT_LE(hot, 256);
@@ -213,7 +216,8 @@ TEST(ColourFeed, BandsTurnSparksWrapBandsSaturate) {
 TEST(ColourFeed, BandsCoverTheirSixtyFourRowsAlsoBelowZero) {
     Bands before;
     auto scene = new_scene();
-    for (Layer* layer : {&scene->red_layer, &scene->green_layer, &scene->blue_layer}) std::memset(layer, 0, sizeof(Layer));
+    for (Layer* layer : {&scene->red_layer, &scene->green_layer, &scene->blue_layer})
+        std::memset(layer, 0, sizeof(Layer));
     red_band = 99;       // 100 after the turn: rows 100..127 and 0..35
     green_band = -1001;  // -1002: rows 22..85
     blue_band = -130;    // -128: rows 0..63
@@ -230,8 +234,10 @@ TEST(ColourFeed, BandsCoverTheirSixtyFourRowsAlsoBelowZero) {
             bool in_band = (a - first + 128) % 128 < 64;
             int band_hits = 0;
             for (uint8_t v : (*c.layer)[a]) band_hits += v % 10;  // sparks add tens, bands ones
-            if (in_band) EXPECT_GT(band_hits, 0) << "band " << c.band << " row " << a;
-            else EXPECT_EQ(band_hits, 0) << "band " << c.band << " row " << a;
+            if (in_band)
+                EXPECT_GT(band_hits, 0) << "band " << c.band << " row " << a;
+            else
+                EXPECT_EQ(band_hits, 0) << "band " << c.band << " row " << a;
         }
     }
     before.restore();
@@ -275,9 +281,9 @@ TEST(TitleTiming, BacklogTurnsIntoFireStepsAndKeepsTheRest) {
         int32_t kept;
     };
     const Case cases[] = {
-        {50, fire_phase, 0, 50},  {51, fire_phase, 1, 1},   {100, fire_phase, 1, 50},
-        {101, fire_phase, 2, 1},  {51, spark_phase, 1, 1},  {1000, spark_phase, 19, 50},
-        {101, colour_phase, 0, 1},  // the colour phase lets the fire's time go by
+        {50, fire_phase, 0, 50}, {51, fire_phase, 1, 1},      {100, fire_phase, 1, 50},  {101, fire_phase, 2, 1},
+        {51, spark_phase, 1, 1}, {1000, spark_phase, 19, 50}, {101, colour_phase, 0, 1},  // the colour phase lets the
+                                                                                          // fire's time go by
     };
     Bands before;
     for (const Case& c : cases) {
@@ -375,9 +381,9 @@ bool logo_opaque(int x, int y) { return x >= 128 && (x + y) % 3 == 0; }
 uint16_t logo_colour(int x) { return static_cast<uint16_t>(0x0100 + x); }
 
 void use_fixture_logo() {
-    virtual_time::set_resource(148, test::Targa{256, 80, [](int x, int y) {
-                                                return logo_opaque(x, y) ? logo_colour(x) : uint16_t{0x7C1F};
-                                            }}.bytes());
+    virtual_time::set_resource(
+        148, test::Targa{256, 80, [](int x, int y) { return logo_opaque(x, y) ? logo_colour(x) : uint16_t{0x7C1F}; }}
+                 .bytes());
 }
 
 TEST_F(Title, FrameIsTheTunnelFourTimesUnderTheKeyedLogo) {
@@ -469,35 +475,49 @@ TEST_P(TitleFailure, EndsTheTitleWithItsReport) {
     EXPECT_EQ(virtual_time::flip_count(), 0);
 }
 
-std::vector<unsigned char> small_picture() { return test::Targa{2, 2, [](int, int) { return uint16_t(0); }}.bytes(); }
+std::vector<unsigned char> small_picture() {
+    return test::Targa{2, 2, [](int, int) { return uint16_t(0); }}.bytes();
+}
 
 // Counted from after the display was opened. CreateSurface: dreh 1 (its
 // second attempt 2), then logo. Locks: logo 1, dreh 2, at the first frame.
 INSTANTIATE_TEST_SUITE_P(
     EveryStep, TitleFailure,
-    ::testing::Values(
-        Failure{"dreh", [] { virtual_time::fail_call(Call::CreateSurface, 1, DDERR_OUTOFMEMORY, 2); },
-                {{"DX-Error", dx_box("CreateSurface for frakscr on systemmemory", DDERR_OUTOFMEMORY)},
-                 {"Fehler", "no RAM for dreh\n-> in Funktion do_title()"}}},
-        Failure{"logo_missing", [] { virtual_time::remove_resource(148); },
-                {{"error", "Bild 148 im RESOURCE nicht gefunden! Error=1814"},
-                 {"DX-Error", dx_box("initgfx", picture_not_found)}}},
-        Failure{"logo_of_wrong_size", [] { virtual_time::set_resource(148, small_picture()); },
-                {{"DX-Error", dx_box("initgfx", picture_not_found)}}},
-        Failure{"logo", [] { virtual_time::fail_call(Call::CreateSurface, 2, DDERR_OUTOFMEMORY, 2); },
-                {{"DX-Error", dx_box("CreateSurface for bigmap on systemmemory", DDERR_OUTOFMEMORY)},
-                 {"Fehler", "no RAM for himem\n-> in Funktion dotitle()"}}},
-        Failure{"logo_lock", [] { virtual_time::fail_call(Call::Lock, 1, DDERR_SURFACEBUSY); },
-                {{"DX-Error", dx_box("logo-lock for writeing", DDERR_SURFACEBUSY)}}},
-        Failure{"logo_lock_without_address", [] { virtual_time::lock_without_pointer(1); },
-                {{"Fehler", "surfacep ist NULL\n-> in Funktion makemap()"}}},
-        Failure{"dreh_lock", [] { virtual_time::fail_call(Call::Lock, 2, DDERR_SURFACELOST); },
-                {{"DX-Error", dx_box("dreh lock", DDERR_SURFACELOST)}}},
-        Failure{"dreh_lock_without_address", [] { virtual_time::lock_without_pointer(2); }, {}, true},
-        Failure{"stretch", [] { virtual_time::fail_call(Call::Blt, 1, DDERR_GENERIC); },
-                {{"DX-Error", dx_box("BLIT dreh", DDERR_GENERIC)}}, false, true},
-        Failure{"logo_blit", [] { virtual_time::fail_call(Call::BltFast, 1, DDERR_GENERIC); },
-                {{"DX-Error", dx_box("BLIT logo", DDERR_GENERIC)}}, false, true}),
+    ::testing::Values(Failure{"dreh",
+                              [] { virtual_time::fail_call(Call::CreateSurface, 1, DDERR_OUTOFMEMORY, 2); },
+                              {{"DX-Error", dx_box("CreateSurface for frakscr on systemmemory", DDERR_OUTOFMEMORY)},
+                               {"Fehler", "no RAM for dreh\n-> in Funktion do_title()"}}},
+                      Failure{"logo_missing",
+                              [] { virtual_time::remove_resource(148); },
+                              {{"error", "Bild 148 im RESOURCE nicht gefunden! Error=1814"},
+                               {"DX-Error", dx_box("initgfx", picture_not_found)}}},
+                      Failure{"logo_of_wrong_size",
+                              [] { virtual_time::set_resource(148, small_picture()); },
+                              {{"DX-Error", dx_box("initgfx", picture_not_found)}}},
+                      Failure{"logo",
+                              [] { virtual_time::fail_call(Call::CreateSurface, 2, DDERR_OUTOFMEMORY, 2); },
+                              {{"DX-Error", dx_box("CreateSurface for bigmap on systemmemory", DDERR_OUTOFMEMORY)},
+                               {"Fehler", "no RAM for himem\n-> in Funktion dotitle()"}}},
+                      Failure{"logo_lock",
+                              [] { virtual_time::fail_call(Call::Lock, 1, DDERR_SURFACEBUSY); },
+                              {{"DX-Error", dx_box("logo-lock for writeing", DDERR_SURFACEBUSY)}}},
+                      Failure{"logo_lock_without_address",
+                              [] { virtual_time::lock_without_pointer(1); },
+                              {{"Fehler", "surfacep ist NULL\n-> in Funktion makemap()"}}},
+                      Failure{"dreh_lock",
+                              [] { virtual_time::fail_call(Call::Lock, 2, DDERR_SURFACELOST); },
+                              {{"DX-Error", dx_box("dreh lock", DDERR_SURFACELOST)}}},
+                      Failure{"dreh_lock_without_address", [] { virtual_time::lock_without_pointer(2); }, {}, true},
+                      Failure{"stretch",
+                              [] { virtual_time::fail_call(Call::Blt, 1, DDERR_GENERIC); },
+                              {{"DX-Error", dx_box("BLIT dreh", DDERR_GENERIC)}},
+                              false,
+                              true},
+                      Failure{"logo_blit",
+                              [] { virtual_time::fail_call(Call::BltFast, 1, DDERR_GENERIC); },
+                              {{"DX-Error", dx_box("BLIT logo", DDERR_GENERIC)}},
+                              false,
+                              true}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(Title, FirstAttemptsMayFailSilently) {

@@ -25,11 +25,24 @@ using test::Box;
 constexpr int site_depth = 5;
 using Site = std::array<void*, site_depth>;
 
-const char* const call_names[] = {"DirectDrawCreate", "SetCooperativeLevel", "QueryInterface", "SetDisplayMode",
-                                  "CreateSurface",    "GetPixelFormat",      "GetAttachedSurface", "IsLost",
-                                  "Restore",          "Lock",                "Unlock",             "Blt",
-                                  "BltFast",          "Flip",                "SetColorKey",        "FindResource",
-                                  "AudioOpen",        "CreateWindow"};
+const char* const call_names[] = {"DirectDrawCreate",
+                                  "SetCooperativeLevel",
+                                  "QueryInterface",
+                                  "SetDisplayMode",
+                                  "CreateSurface",
+                                  "GetPixelFormat",
+                                  "GetAttachedSurface",
+                                  "IsLost",
+                                  "Restore",
+                                  "Lock",
+                                  "Unlock",
+                                  "Blt",
+                                  "BltFast",
+                                  "Flip",
+                                  "SetColorKey",
+                                  "FindResource",
+                                  "AudioOpen",
+                                  "CreateWindow"};
 static_assert(std::size(call_names) == static_cast<size_t>(Call::Count));
 const char* name_of(Call call) { return call_names[static_cast<int>(call)]; }
 
@@ -62,7 +75,8 @@ struct DisplayStep {
     const char* message;  // of the "Fehler" box that follows, from InitDirectDraw
 };
 const DisplayStep display_steps[] = {
-    {Call::SetCooperativeLevel, "SETCOOPERATIVELEVEL", "Umschaltung auf den Bildschirmexclusiv-Modus ist fehlgeschlagen!"},
+    {Call::SetCooperativeLevel, "SETCOOPERATIVELEVEL",
+     "Umschaltung auf den Bildschirmexclusiv-Modus ist fehlgeschlagen!"},
     {Call::QueryInterface, "Queryinterface", "DDraw-Interface Fehler"},
     {Call::SetDisplayMode, "Setdisplaymode", "der gewünschte Grafikmodus wird von der Hardware nicht unterstützt!"},
     {Call::CreateSurface, "CREATESURFACE screen", "der primäre Screen konnte nicht aktiviert werden"},
@@ -99,14 +113,22 @@ struct Drawing {
     const char* label;
 };
 const Drawing drawings[] = {
-    {Call::Lock, "himem-lock for writeing"},   {Call::Lock, "anzeige-lock for writeing"},
-    {Call::Lock, "sunrise look for writeing"}, {Call::Lock, "sun lock"},
-    {Call::BltFast, "BLIT sunrise"},           {Call::Lock, "balken lock"},
-    {Call::Lock, "fade lock"},                 {Call::Lock, "logo-lock for writeing"},
-    {Call::Lock, "dreh lock"},                 {Call::Blt, "BLIT dreh"},
-    {Call::BltFast, "BLIT logo"},              {Call::Lock, "frak lock"},
-    {Call::Blt, "BLIT frak"},                  {Call::BltFast, "BLIT himem"},
-    {Call::BltFast, "BLIT anzeige"},           {Call::BltFast, "BLIT fade"},
+    {Call::Lock, "himem-lock for writeing"},
+    {Call::Lock, "anzeige-lock for writeing"},
+    {Call::Lock, "sunrise look for writeing"},
+    {Call::Lock, "sun lock"},
+    {Call::BltFast, "BLIT sunrise"},
+    {Call::Lock, "balken lock"},
+    {Call::Lock, "fade lock"},
+    {Call::Lock, "logo-lock for writeing"},
+    {Call::Lock, "dreh lock"},
+    {Call::Blt, "BLIT dreh"},
+    {Call::BltFast, "BLIT logo"},
+    {Call::Lock, "frak lock"},
+    {Call::Blt, "BLIT frak"},
+    {Call::BltFast, "BLIT himem"},
+    {Call::BltFast, "BLIT anzeige"},
+    {Call::BltFast, "BLIT fade"},
 };
 // Locks granted without an address, where they are reported.
 const char* const addressless[] = {"makemap", "init_sunrise", "sunrise_still", "bars_frame"};
@@ -146,7 +168,8 @@ std::vector<Report> reports(Fault fault, Call call = Call::Count) {
                                       std::to_string(ERROR_RESOURCE_NAME_NOT_FOUND)},
                         dx(p.label, picture_not_found)}});
     for (const auto& s : surfaces)
-        all.push_back({Call::CreateSurface, {dx(s.label, failure_code(Call::CreateSurface)), fehler(s.message, s.function)}});
+        all.push_back(
+            {Call::CreateSurface, {dx(s.label, failure_code(Call::CreateSurface)), fehler(s.message, s.function)}});
     for (const auto& d : drawings) all.push_back({d.call, {dx(d.label, failure_code(d.call))}});
     all.push_back({Call::AudioOpen, {{"Sound Error", "no sound support detected"}}});
     all.push_back({Call::FindResource, {{"Sound Error", "Error loading song"}}});
@@ -212,8 +235,8 @@ const Reference& reference() {
 struct Trial {
     Fault fault;
     Call call;
-    int nth;         // of the call that fails, or of the lock without an address
-    int64_t at_ms;   // in the clean run
+    int nth;        // of the call that fails, or of the lock without an address
+    int64_t at_ms;  // in the clean run
     std::string scene;
 
     std::string told() const {
@@ -230,9 +253,10 @@ struct Tally {
     std::set<std::string> labels;
 
     void print(const char* what) const {
-        std::printf("%s: %d runs, %d reported in boxes, %d went on to the end, %d ended without a box as their "
-                    "scene says\n",
-                    what, runs, reported, went_on, stopped_silently);
+        std::printf(
+            "%s: %d runs, %d reported in boxes, %d went on to the end, %d ended without a box as their "
+            "scene says\n",
+            what, runs, reported, went_on, stopped_silently);
     }
 };
 
@@ -264,7 +288,8 @@ void print(const Trial& r, const Outcome& o) {
         const std::string& text = o.boxes[0].text;
         auto in = text.find("in Function ");
         shown = "[" + o.boxes[0].caption + "] " +
-                (in == std::string::npos ? text.substr(0, text.find('\n')) : text.substr(in + 12, text.find('\n') - in - 12));
+                (in == std::string::npos ? text.substr(0, text.find('\n'))
+                                         : text.substr(in + 12, text.find('\n') - in - 12));
         if (o.boxes.size() > 1) shown += " and [" + o.boxes[1].caption + "]";
     }
     std::printf("  %-58s exit %d at %6lld ms: %s\n", r.told().c_str(), o.status, static_cast<long long>(o.end_ms),
@@ -406,7 +431,8 @@ TEST_F(Faults, ALockRefusedInTheDropInEndsTheShowWhenTheTitleWouldBegin) {
     auto first_in = [&](const std::string& scene) {
         for (const Place& p : ref.places)
             for (size_t use = 0; use < p.uses.size(); ++use)
-                if (p.call == Call::Lock && p.scenes[use] == scene) return Trial{Fault::fail, p.call, p.uses[use], p.at_ms[use], scene};
+                if (p.call == Call::Lock && p.scenes[use] == scene)
+                    return Trial{Fault::fail, p.call, p.uses[use], p.at_ms[use], scene};
         return Trial{};
     };
     Trial r = first_in("drop-in");

@@ -98,8 +98,7 @@ Expected expected(const Key& key, int64_t at_ms, const std::string& scene, const
 }
 
 bool matches(const Outcome& o, const Expected& e) {
-    return o.end_ms >= e.end_from && o.end_ms <= e.end_until && o.aborted == e.aborted &&
-           o.shown("ending") == e.ending;
+    return o.end_ms >= e.end_from && o.end_ms <= e.end_until && o.aborted == e.aborted && o.shown("ending") == e.ending;
 }
 
 // The run ends as its scene says: the scene the reference run shows at the
@@ -125,8 +124,8 @@ void expect_ending(const Key& key, int64_t at_ms, const Outcome& o, const Refere
                 std::to_string(e.end_until) + " ms, " + (e.aborted ? "" : "not ") + "aborted, the ending " +
                 (e.ending ? "" : "not ") + "shown\n";
     }
-    ADD_FAILURE() << "the show did not end as expected; expected " << told << "it "
-                  << (o.aborted ? "was" : "was not") << " aborted";
+    ADD_FAILURE() << "the show did not end as expected; expected " << told << "it " << (o.aborted ? "was" : "was not")
+                  << " aborted";
 }
 
 // How many runs each scene saw, for the test's output.

@@ -86,7 +86,7 @@ struct Outcome {
     bool sound_open = true;
     bool aborted = false;
     bool window_closed = false;
-    bool overran = false;  // still going at its limit, and ended as by a close
+    bool overran = false;       // still going at its limit, and ended as by a close
     int64_t first_box_ms = -1;  // the clock's first move after the first box
 
     bool shown(const std::string& scene) const {
@@ -120,7 +120,8 @@ struct Watching {
 class Watch : public virtual_time::Observer {
 public:
     explicit Watch(Watching watching)
-        : moments_(std::move(watching.moments)), every_move_(std::move(watching.every_move)),
+        : moments_(std::move(watching.moments)),
+          every_move_(std::move(watching.every_move)),
           limit_(watching.limit_ms * counts_per_ms) {}
 
     void clock_moved(int64_t from, int64_t to) override {
@@ -132,7 +133,8 @@ public:
             peak_.*field = std::max(peak_.*field, now.*field);
         if (first_box_ms_ < 0 && !virtual_time::message_boxes().empty()) first_box_ms_ = to / counts_per_ms;
         for (auto& m : moments_)
-            if (m.act && m.at_ms * counts_per_ms > from && m.at_ms * counts_per_ms <= to) std::exchange(m.act, nullptr)();
+            if (m.act && m.at_ms * counts_per_ms > from && m.at_ms * counts_per_ms <= to)
+                std::exchange(m.act, nullptr)();
         if (to <= limit_) return;
         if (!overran_) {
             overran_ = true;

@@ -40,18 +40,12 @@ struct Frame {
 
 // frames:begin
 const Frame frames[] = {
-    {"sunrise", 1500, 0x41871f3a4ea7a22cu},
-    {"sunrise-bars", 4000, 0xac81d7b351e8f68u},
-    {"sunrise-lettering", 7000, 0xeb87ce296a5db4du},
-    {"drop-in-begins", 12500, 0xedaa388c8fdeb9e6u},
-    {"drop-in", 20000, 0xdc484049c360b818u},
-    {"title-begins", 30300, 0xe71fb6a0f2eeeeedu},
-    {"title-sparks", 43000, 0x9aa263c249821feeu},
-    {"title-colours", 60000, 0xad860b52bbd0b43eu},
-    {"zoomer-begins", 74000, 0xbac4b205a65758eu},
-    {"zoomer", 150000, 0xeb09dd57e3d51cafu},
-    {"ending-begins", 238000, 0xa5106c8494cb7d54u},
-    {"ending", 260000, 0x6089a7621fcd5bb9u},
+    {"sunrise", 1500, 0x41871f3a4ea7a22cu},          {"sunrise-bars", 4000, 0xac81d7b351e8f68u},
+    {"sunrise-lettering", 7000, 0xeb87ce296a5db4du}, {"drop-in-begins", 12500, 0xedaa388c8fdeb9e6u},
+    {"drop-in", 20000, 0xdc484049c360b818u},         {"title-begins", 30300, 0xe71fb6a0f2eeeeedu},
+    {"title-sparks", 43000, 0x9aa263c249821feeu},    {"title-colours", 60000, 0xad860b52bbd0b43eu},
+    {"zoomer-begins", 74000, 0xbac4b205a65758eu},    {"zoomer", 150000, 0xeb09dd57e3d51cafu},
+    {"ending-begins", 238000, 0xa5106c8494cb7d54u},  {"ending", 260000, 0x6089a7621fcd5bb9u},
 };
 // frames:end
 
@@ -166,8 +160,8 @@ TEST_F(Timeline, EverySceneBeginsWhenTheSongSaysAndTheFramesAreTheSameEveryRun) 
         std::filesystem::create_directories(seen_dir);
         std::string path = seen_dir + frames[i].name + ".png";
         platform::write_png(path, seen[i].data(), 640, 480, pixel_565);
-        ADD_FAILURE() << "the frame at " << frames[i].at_ms << " ms differs: compare " << path << " with "
-                      << frame_dir << frames[i].name << ".png";
+        ADD_FAILURE() << "the frame at " << frames[i].at_ms << " ms differs: compare " << path << " with " << frame_dir
+                      << frames[i].name << ".png";
     }
 }
 

@@ -60,9 +60,8 @@ int main(int argc, char** argv) {
 
     std::map<Colour, int> counts;
     for (Colour c : box) ++counts[c];
-    Colour background = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
-                            return a.second < b.second;
-                        })->first;
+    Colour background =
+        std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
     int left = width, right = -1, top = height, bottom = -1;
     for (int y = height / 2; y < height; ++y)
         for (int x = 0; x < width; ++x)

@@ -105,14 +105,17 @@ int main(int argc, char** argv) {
         same_with_gaps(heard, lead_in, song, 0, allow_gaps ? &gaps : nullptr, differs)) {
         size_t silent = 0;
         for (const Gap& gap : gaps) silent += gap.length;
-        std::printf("the recording is the song: %.2f s after %zu frames of lead-in", (heard.size() - lead_in - silent) / 88200.0,
-                    lead_in / 2);
-        if (allow_gaps) std::printf(", with %zu gaps of the device's silence (%.1f ms in all)", gaps.size(), silent / 88.2);
+        std::printf("the recording is the song: %.2f s after %zu frames of lead-in",
+                    (heard.size() - lead_in - silent) / 88200.0, lead_in / 2);
+        if (allow_gaps)
+            std::printf(", with %zu gaps of the device's silence (%.1f ms in all)", gaps.size(), silent / 88.2);
         for (const Gap& gap : gaps) std::printf("; %.0f ms at %.3f s", gap.length / 88.2, (gap.at - lead_in) / 88200.0);
         std::printf("\n");
         return 0;
     }
-    std::fprintf(stderr, "the recording (%zu samples, sound from %zu; the song's from %zu) is not the song: "
-                 "sample %zu differs\n", heard.size(), first_heard, first_sound, differs);
+    std::fprintf(stderr,
+                 "the recording (%zu samples, sound from %zu; the song's from %zu) is not the song: "
+                 "sample %zu differs\n",
+                 heard.size(), first_heard, first_sound, differs);
     return 1;
 }

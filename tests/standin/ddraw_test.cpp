@@ -123,8 +123,8 @@ TEST_F(SoftDirectDraw, StretchOfEverySizePairIsThePerPixelDefinition) {
                                                : untouched;
                     if (screen[y * 640 + x] != expected) {
                         ++wrong;
-                        ADD_FAILURE() << version.name << ": " << c.source_width << "x" << c.source_height << " to "
-                                      << w << "x" << h << ", pixel " << x << "," << y;
+                        ADD_FAILURE() << version.name << ": " << c.source_width << "x" << c.source_height << " to " << w
+                                      << "x" << h << ", pixel " << x << "," << y;
                     }
                 }
             source->Release();
@@ -182,7 +182,8 @@ TEST_F(SoftDirectDraw, KeyedCopyOfAnyRectangleLeavesOutExactlyTheKeyPixels) {
                 int sx = x - 100 + r.left, sy = y - 200 + r.top;
                 bool inside = sx >= r.left && sx < r.right && sy >= r.top && sy < r.bottom;
                 uint16_t expected = inside && strip_pixel(sx, sy) != key_pixel ? strip_pixel(sx, sy) : untouched;
-                ASSERT_EQ(screen[y * 640 + x], expected) << "rectangle " << r.left << "," << r.top << " pixel " << x << "," << y;
+                ASSERT_EQ(screen[y * 640 + x], expected)
+                    << "rectangle " << r.left << "," << r.top << " pixel " << x << "," << y;
             }
     }
 }
@@ -237,7 +238,8 @@ TEST_F(SoftDirectDraw, TheChainIsRestoredThroughThePrimaryOnly) {
     EXPECT_EQ(front_surface->IsLost(), DD_OK);
     EXPECT_EQ(back_surface->IsLost(), DD_OK) << "the back buffer comes back with its primary";
     EXPECT_TRUE(shows_restored_pattern(virtual_time::screen(), 640));
-    EXPECT_TRUE(shows_restored_pattern(test::surface_pixels(back_surface, 640, 480), 640)) << "the frame drawn before is gone";
+    EXPECT_TRUE(shows_restored_pattern(test::surface_pixels(back_surface, 640, 480), 640))
+        << "the frame drawn before is gone";
     EXPECT_EQ(back_surface->Restore(), DDERR_IMPLICITLYCREATED);
 
     EXPECT_EQ(offscreen->IsLost(), DDERR_SURFACELOST) << "each other surface is restored by itself";

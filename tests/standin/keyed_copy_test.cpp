@@ -41,7 +41,8 @@ TEST_P(KeyedCopy, EveryWidthMatchesThePixelByPixelDefinition) {
         std::vector<uint16_t> source(sw * sh), target(tw * th);
         for (int i = 0; i < sw * sh; ++i) {
             bool transparent = random() % 3 == 0 || (i % sw > 40 && i % sw < 60);
-            source[i] = transparent ? uint16_t(key.low + random() % (key.high - key.low + 1)) : uint16_t(0x2000 + random() % 0x4000);
+            source[i] = transparent ? uint16_t(key.low + random() % (key.high - key.low + 1))
+                                    : uint16_t(0x2000 + random() % 0x4000);
         }
         for (int i = 0; i < tw * th; ++i) target[i] = uint16_t(random());
         LPDIRECTDRAWSURFACE from = make(sw, sh), to = make(tw, th);
@@ -75,6 +76,8 @@ TEST_P(KeyedCopy, EveryWidthMatchesThePixelByPixelDefinition) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, KeyedCopy, ::testing::Range(size_t{0}, platform::keyed_blend_versions().size()),
-                         [](const auto& info) { return std::string(platform::keyed_blend_versions()[info.param].name); });
+                         [](const auto& info) {
+                             return std::string(platform::keyed_blend_versions()[info.param].name);
+                         });
 
 }  // namespace

@@ -126,7 +126,13 @@ TEST_F(Win32, ResourcesAreFoundByIdAndType) {
 
 TEST_F(Win32, PriorityClassNeedsAProcessHandle) {
     static std::atomic<bool> ran{false};
-    HANDLE thread = CreateThread(nullptr, 0, [](LPVOID) -> DWORD { ran = true; return 0; }, nullptr, 0, nullptr);
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](LPVOID) -> DWORD {
+            ran = true;
+            return 0;
+        },
+        nullptr, 0, nullptr);
     EXPECT_FALSE(SetPriorityClass(thread, HIGH_PRIORITY_CLASS));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
     EXPECT_TRUE(SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS));
@@ -135,14 +141,37 @@ TEST_F(Win32, PriorityClassNeedsAProcessHandle) {
 
 std::vector<unsigned char> icon_file(int size, uint32_t top_left, uint32_t bottom_left) {
     std::vector<unsigned char> out;
-    auto put16 = [&](uint32_t v) { out.push_back(uint8_t(v)); out.push_back(uint8_t(v >> 8)); };
-    auto put32 = [&](uint32_t v) { put16(v & 0xFFFF); put16(v >> 16); };
+    auto put16 = [&](uint32_t v) {
+        out.push_back(uint8_t(v));
+        out.push_back(uint8_t(v >> 8));
+    };
+    auto put32 = [&](uint32_t v) {
+        put16(v & 0xFFFF);
+        put16(v >> 16);
+    };
     uint32_t pixels = size * size * 4, mask = ((size + 31) / 32) * 4 * size;
-    put16(0); put16(1); put16(1);
-    out.push_back(uint8_t(size)); out.push_back(uint8_t(size)); out.push_back(0); out.push_back(0);
-    put16(1); put16(32); put32(40 + pixels + mask); put32(22);
-    put32(40); put32(size); put32(size * 2); put16(1); put16(32); put32(0); put32(pixels + mask);
-    put32(0); put32(0); put32(0); put32(0);
+    put16(0);
+    put16(1);
+    put16(1);
+    out.push_back(uint8_t(size));
+    out.push_back(uint8_t(size));
+    out.push_back(0);
+    out.push_back(0);
+    put16(1);
+    put16(32);
+    put32(40 + pixels + mask);
+    put32(22);
+    put32(40);
+    put32(size);
+    put32(size * 2);
+    put16(1);
+    put16(32);
+    put32(0);
+    put32(pixels + mask);
+    put32(0);
+    put32(0);
+    put32(0);
+    put32(0);
     for (int y = size - 1; y >= 0; --y)
         for (int x = 0; x < size; ++x) put32(x == 0 && y == 0 ? top_left : x == 0 && y == size - 1 ? bottom_left : 0);
     out.resize(out.size() + mask);

@@ -43,8 +43,8 @@ int go_away(DWORD ms) {
     window_class.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     window_class.lpszClassName = "morvane test window";
     RegisterClassA(&window_class);
-    HWND away = CreateWindowExA(WS_EX_TOPMOST, window_class.lpszClassName, "another program", WS_OVERLAPPEDWINDOW,
-                                100, 100, 300, 200, nullptr, nullptr, window_class.hInstance, nullptr);
+    HWND away = CreateWindowExA(WS_EX_TOPMOST, window_class.lpszClassName, "another program", WS_OVERLAPPEDWINDOW, 100,
+                                100, 300, 200, nullptr, nullptr, window_class.hInstance, nullptr);
     ShowWindow(away, SW_SHOW);
     SetForegroundWindow(away);
     pump_for(ms);

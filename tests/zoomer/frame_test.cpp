@@ -12,9 +12,9 @@
 
 namespace {
 
-using virtual_time::Call;
 using test::Box;
 using test::boxes;
+using virtual_time::Call;
 
 // A ring image whose samples name their place, and palettes whose entries
 // are their own index, so every frame pixel tells what it looked up.
@@ -60,8 +60,8 @@ TEST_F(Frame, CentreShowsItsRingAndDirectionMovedByTheOffsets) {
         int16_t depth, angle;
         int ring, direction;
     };
-    for (Case c : {Case{0, 0, 1374, 256}, Case{3000, 1000, 4095, 232}, Case{2721, 0, 4095, 256},
-                   Case{2720, 768, 4094, 0}}) {
+    for (Case c :
+         {Case{0, 0, 1374, 256}, Case{3000, 1000, 4095, 232}, Case{2721, 0, 4095, 256}, Case{2720, 768, 4094, 0}}) {
         depth_offset = c.depth;
         angle_offset = c.angle;
         palette_index = 0;
@@ -122,7 +122,8 @@ protected:
         Shown s;
         LockedSurface locked;
         lock_surface(frakscr, "", locked);
-        for (int r = 0; r < frame_height; ++r) s.fractal.insert(s.fractal.end(), locked.row(r), locked.row(r) + locked.pitch);
+        for (int r = 0; r < frame_height; ++r)
+            s.fractal.insert(s.fractal.end(), locked.row(r), locked.row(r) + locked.pitch);
         frakscr->Unlock(nullptr);
         s.screen = virtual_time::screen();
         return s;
@@ -143,8 +144,8 @@ TEST_F(FrameVersions, AllDrawThePlainFrame) {
         int32_t palette;
     };
     const View views[] = {
-        {0, 0, 0},         {1798, 300, 17},    {3000, 1000, 125},  // rest, typical, clamped deep
-        {3996, 1024, 60},  {4095, 1023, 1},    {-7, -3, 2},        // the deepest view, a full turn, wrapped sums
+        {0, 0, 0},          {1798, 300, 17},    {3000, 1000, 125},  // rest, typical, clamped deep
+        {3996, 1024, 60},   {4095, 1023, 1},    {-7, -3, 2},        // the deepest view, a full turn, wrapped sums
         {32767, -32768, 3}, {-32768, 32767, 4},                     // the extremes of 16 bits
     };
     for (bool is565 : {false, true}) {
@@ -168,8 +169,8 @@ TEST_F(FrameVersions, AllDrawThePlainFrame) {
                 for (const auto& stretch : platform::stretch_versions()) {
                     Shown s = show(look_up, stretch);
                     std::string where = std::string(look_up.name) + " and " + stretch.name + ", " +
-                                        (is565 ? "5-6-5" : "1-5-5-5") + ", offsets " + std::to_string(v.depth) +
-                                        "," + std::to_string(v.angle);
+                                        (is565 ? "5-6-5" : "1-5-5-5") + ", offsets " + std::to_string(v.depth) + "," +
+                                        std::to_string(v.angle);
                     EXPECT_EQ(first_difference(s.fractal, plain.fractal, pitch), "") << "fractal, " << where;
                     EXPECT_EQ(first_difference(s.screen, plain.screen, 640), "") << "screen, " << where;
                 }
@@ -287,12 +288,13 @@ TEST_P(FrameFailures, EndTheFrameWithoutFlipOrAbort) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryStep, FrameFailures,
-    ::testing::Values(FrameFailure{"lock", [] { virtual_time::fail_call(Call::Lock, 1, DDERR_SURFACEBUSY); }, "frak lock"},
-                      FrameFailure{"lock_without_address", [] { virtual_time::lock_without_pointer(1); }, nullptr},
-                      FrameFailure{"stretch", [] { virtual_time::fail_call(Call::Blt, 1, DDERR_GENERIC); }, "BLIT frak"},
-                      FrameFailure{"overlay", [] { virtual_time::fail_call(Call::BltFast, 1, DDERR_GENERIC); }, "BLIT himem"},
-                      FrameFailure{"lost_overlay", [] { virtual_time::lose_surfaces(), frakscr->Restore(); }, "BLIT himem"},
-                      FrameFailure{"counter", [] { virtual_time::fail_call(Call::BltFast, 5, DDERR_GENERIC); }, "BLIT anzeige"}),
+    ::testing::Values(
+        FrameFailure{"lock", [] { virtual_time::fail_call(Call::Lock, 1, DDERR_SURFACEBUSY); }, "frak lock"},
+        FrameFailure{"lock_without_address", [] { virtual_time::lock_without_pointer(1); }, nullptr},
+        FrameFailure{"stretch", [] { virtual_time::fail_call(Call::Blt, 1, DDERR_GENERIC); }, "BLIT frak"},
+        FrameFailure{"overlay", [] { virtual_time::fail_call(Call::BltFast, 1, DDERR_GENERIC); }, "BLIT himem"},
+        FrameFailure{"lost_overlay", [] { virtual_time::lose_surfaces(), frakscr->Restore(); }, "BLIT himem"},
+        FrameFailure{"counter", [] { virtual_time::fail_call(Call::BltFast, 5, DDERR_GENERIC); }, "BLIT anzeige"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace

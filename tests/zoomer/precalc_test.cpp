@@ -42,10 +42,10 @@ TEST_F(Tables, DepthAndAngleOfTellingPixels) {
         int col, row, depth, angle;
     };
     const Case cases[] = {
-        {150, 120, 1374, 256},                                                        // the centre
-        {151, 120, 527, 0},   {149, 120, 527, 512}, {150, 119, 527, 256}, {150, 121, 527, 768},  // neighbours
-        {151, 119, -1, 127},  {149, 121, -1, 639},  {149, 119, -1, 384},  {151, 121, -1, 896},   // diagonals
-        {0, 0, 4, 402},       {299, 0, 4, 110},     {0, 239, 4, 621},     {299, 239, 4, 914},    // corners
+        {150, 120, 1374, 256},                                                                    // the centre
+        {151, 120, 527, 0},    {149, 120, 527, 512}, {150, 119, 527, 256}, {150, 121, 527, 768},  // neighbours
+        {151, 119, -1, 127},   {149, 121, -1, 639},  {149, 119, -1, 384},  {151, 121, -1, 896},   // diagonals
+        {0, 0, 4, 402},        {299, 0, 4, 110},     {0, 239, 4, 621},     {299, 239, 4, 914},    // corners
     };
     for (const Case& c : cases) {
         if (c.depth >= 0) {
@@ -81,8 +81,8 @@ TEST_F(Tables, RingsAgreeWithTheOnePointDefinition) {
         for (; k < ring; ++k) radius *= 0.99;
         for (int a = 0; a < ring_samples; ++a) {
             double theta = (a * pi_approx) * 0.001953125;
-            int expected = escape_count(std::cos(theta) * radius + zoom_centre_x,
-                                        std::sin(theta) * radius + zoom_centre_y) & 0xFF;
+            int expected =
+                escape_count(std::cos(theta) * radius + zoom_centre_x, std::sin(theta) * radius + zoom_centre_y) & 0xFF;
             ASSERT_EQ(sample(a, ring), expected) << "ring " << ring << " angle " << a;
             ASSERT_EQ(ring_tiles[ring_tile_offset(a, ring)], expected) << "the zoomer's tiled copy, ring " << ring;
         }

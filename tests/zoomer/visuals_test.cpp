@@ -6,10 +6,10 @@
 
 namespace {
 
-using virtual_time::Call;
 using test::Box;
 using test::boxes;
 using test::dx_box;
+using virtual_time::Call;
 
 class VisualLoad : public test::Fresh {
 protected:
@@ -52,7 +52,8 @@ TEST(VisualLoadFormats, PicturesAreWidenedForTheDisplay) {
         SCOPED_TRACE(is565 ? "5-6-5" : "1-5-5-5");
         test::reset_program();
         virtual_time::set_pixel_format_565(is565);
-        for (const Picture& p : pictures) virtual_time::set_resource(p.id, test::Targa{p.width, p.height, colour}.bytes());
+        for (const Picture& p : pictures)
+            virtual_time::set_resource(p.id, test::Targa{p.width, p.height, colour}.bytes());
         ASSERT_EQ(InitDirectDraw(test::open_window()), 0);
         ASSERT_FALSE(visual_load());
         for (const Picture& p : pictures) {
@@ -91,41 +92,53 @@ TEST_P(VisualLoadFailure, StopsWithItsReport) {
     EXPECT_FALSE(abort_flag) << "the shell, not the set-up, stops the show";
 }
 
-std::vector<unsigned char> small_picture() { return test::Targa{2, 2, [](int, int) { return uint16_t(0); }}.bytes(); }
+std::vector<unsigned char> small_picture() {
+    return test::Targa{2, 2, [](int, int) { return uint16_t(0); }}.bytes();
+}
 
 // CreateSurface calls are counted from after the display was opened; when
 // every first attempt succeeds: frakscr 1, himem 2, anzeige 3, font 4 (each
 // second attempt is the call after its first). Locks: himem, anzeige, font.
 INSTANTIATE_TEST_SUITE_P(
     EveryRow, VisualLoadFailure,
-    ::testing::Values(
-        Failure{"overlay_missing", [] { virtual_time::remove_resource(139); },
-                {{"error", "Bild 139 im RESOURCE nicht gefunden! Error=1814"},
-                 {"DX-Error", dx_box("initgfx IDR_DATA6", 99999)}}},
-        Failure{"font_of_wrong_size", [] { virtual_time::set_resource(131, small_picture()); },
-                {{"DX-Error", dx_box("initgfx font.tga", 99999)}}},
-        Failure{"digits_of_wrong_size", [] { virtual_time::set_resource(145, small_picture()); },
-                {{"DX-Error", dx_box("initgfx tvk_8x8_digi.tga", 99999)}}},
-        Failure{"frakscr", [] { virtual_time::fail_call(Call::CreateSurface, 1, DDERR_OUTOFMEMORY, 2); },
-                {{"DX-Error", dx_box("CreateSurface for frakscr on systemmemory", DDERR_OUTOFMEMORY)},
-                 {"Fehler", "no RAM for fragscr\n-> in Funktion visual_loadgame()"}}},
-        Failure{"himem", [] { virtual_time::fail_call(Call::CreateSurface, 2, DDERR_OUTOFMEMORY, 2); },
-                {{"DX-Error", dx_box("CreateSurface for bigmap on systemmemory", DDERR_OUTOFMEMORY)},
-                 {"Fehler", "no RAM for himem\n-> in Funktion visual_loadgame()"}}},
-        Failure{"anzeige", [] { virtual_time::fail_call(Call::CreateSurface, 3, DDERR_OUTOFMEMORY, 2); },
-                {{"DX-Error", dx_box("CreateSurface for angeige on systemmemory", DDERR_OUTOFMEMORY)},
-                 {"Fehler", "no RAM for anzeige\n-> in Funktion visual_load()"}}},
-        Failure{"font", [] { virtual_time::fail_call(Call::CreateSurface, 4, DDERR_OUTOFMEMORY, 2); },
-                {{"DX-Error", dx_box("CreateSurface for font on systemmemory", DDERR_OUTOFMEMORY)},
-                 {"Fehler", "no RAM for band\n-> in Funktion visual_load()"}}},
-        Failure{"himem_lock", [] { virtual_time::fail_call(Call::Lock, 1, DDERR_SURFACEBUSY); },
-                {{"DX-Error", dx_box("himem-lock for writeing", DDERR_SURFACEBUSY)}}},
-        Failure{"anzeige_lock", [] { virtual_time::fail_call(Call::Lock, 2, DDERR_SURFACEBUSY); },
-                {{"DX-Error", dx_box("anzeige-lock for writeing", DDERR_SURFACEBUSY)}}},
-        Failure{"font_lock", [] { virtual_time::fail_call(Call::Lock, 3, DDERR_SURFACEBUSY); },
-                {{"DX-Error", dx_box("himem-lock for writeing", DDERR_SURFACEBUSY)}}},
-        Failure{"lock_without_address", [] { virtual_time::lock_without_pointer(2); },
-                {{"Fehler", "surfacep ist NULL\n-> in Funktion makemap()"}}}),
+    ::testing::Values(Failure{"overlay_missing",
+                              [] { virtual_time::remove_resource(139); },
+                              {{"error", "Bild 139 im RESOURCE nicht gefunden! Error=1814"},
+                               {"DX-Error", dx_box("initgfx IDR_DATA6", 99999)}}},
+                      Failure{"font_of_wrong_size",
+                              [] { virtual_time::set_resource(131, small_picture()); },
+                              {{"DX-Error", dx_box("initgfx font.tga", 99999)}}},
+                      Failure{"digits_of_wrong_size",
+                              [] { virtual_time::set_resource(145, small_picture()); },
+                              {{"DX-Error", dx_box("initgfx tvk_8x8_digi.tga", 99999)}}},
+                      Failure{"frakscr",
+                              [] { virtual_time::fail_call(Call::CreateSurface, 1, DDERR_OUTOFMEMORY, 2); },
+                              {{"DX-Error", dx_box("CreateSurface for frakscr on systemmemory", DDERR_OUTOFMEMORY)},
+                               {"Fehler", "no RAM for fragscr\n-> in Funktion visual_loadgame()"}}},
+                      Failure{"himem",
+                              [] { virtual_time::fail_call(Call::CreateSurface, 2, DDERR_OUTOFMEMORY, 2); },
+                              {{"DX-Error", dx_box("CreateSurface for bigmap on systemmemory", DDERR_OUTOFMEMORY)},
+                               {"Fehler", "no RAM for himem\n-> in Funktion visual_loadgame()"}}},
+                      Failure{"anzeige",
+                              [] { virtual_time::fail_call(Call::CreateSurface, 3, DDERR_OUTOFMEMORY, 2); },
+                              {{"DX-Error", dx_box("CreateSurface for angeige on systemmemory", DDERR_OUTOFMEMORY)},
+                               {"Fehler", "no RAM for anzeige\n-> in Funktion visual_load()"}}},
+                      Failure{"font",
+                              [] { virtual_time::fail_call(Call::CreateSurface, 4, DDERR_OUTOFMEMORY, 2); },
+                              {{"DX-Error", dx_box("CreateSurface for font on systemmemory", DDERR_OUTOFMEMORY)},
+                               {"Fehler", "no RAM for band\n-> in Funktion visual_load()"}}},
+                      Failure{"himem_lock",
+                              [] { virtual_time::fail_call(Call::Lock, 1, DDERR_SURFACEBUSY); },
+                              {{"DX-Error", dx_box("himem-lock for writeing", DDERR_SURFACEBUSY)}}},
+                      Failure{"anzeige_lock",
+                              [] { virtual_time::fail_call(Call::Lock, 2, DDERR_SURFACEBUSY); },
+                              {{"DX-Error", dx_box("anzeige-lock for writeing", DDERR_SURFACEBUSY)}}},
+                      Failure{"font_lock",
+                              [] { virtual_time::fail_call(Call::Lock, 3, DDERR_SURFACEBUSY); },
+                              {{"DX-Error", dx_box("himem-lock for writeing", DDERR_SURFACEBUSY)}}},
+                      Failure{"lock_without_address",
+                              [] { virtual_time::lock_without_pointer(2); },
+                              {{"Fehler", "surfacep ist NULL\n-> in Funktion makemap()"}}}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(VisualLoad, FirstAttemptsMayFailSilently) {
@@ -156,7 +169,8 @@ TEST(Palettes, TellingEntriesInBothFormats) {
         pixel_565 = is565;
         makemap();
         for (const Case& c : cases)
-            EXPECT_EQ(entry(c.palette, c.entry), is565 ? c.in565 : c.in555) << c.palette << "/" << c.entry << " 565=" << is565;
+            EXPECT_EQ(entry(c.palette, c.entry), is565 ? c.in565 : c.in555)
+                << c.palette << "/" << c.entry << " 565=" << is565;
     }
     pixel_565 = false;
 }

@@ -115,9 +115,7 @@ xm::Instrument open_hat() {
     return in;
 }
 
-xm::Instrument crash() {
-    return one_shot("crash", metal(1.8, 0.5, kDrumRate, 3800.0, 6), kDrumRate, kDrumPeak);
-}
+xm::Instrument crash() { return one_shot("crash", metal(1.8, 0.5, kDrumRate, 3800.0, 6), kDrumRate, kDrumPeak); }
 
 // Noise through a band pass that sweeps up over two bars while it swells:
 // the lift into a new section.
@@ -141,10 +139,13 @@ xm::Instrument bass() {
     constexpr int kRate = 22050, kPeriod = 400;  // 55.125 Hz, near A-1
     constexpr double kOpenHz = 2600.0, kClosedHz = 420.0, kSweep = 0.1;
     const synth::Additive a{
-        kRate, kPeriod, frames_for(kSweep, kRate) / kPeriod * kPeriod, {{1, 1.0}},
+        kRate,
+        kPeriod,
+        frames_for(kSweep, kRate) / kPeriod * kPeriod,
+        {{1, 1.0}},
         [=](int h, double f, double t) {
             const double cutoff = kClosedHz + (kOpenHz - kClosedHz) * (1.0 - std::min(1.0, t / kSweep)) *
-                                                   (1.0 - std::min(1.0, t / kSweep));
+                                                  (1.0 - std::min(1.0, t / kSweep));
             return (h == 1 ? 1.1 : 0.0) + synth::saw_harmonic(h) * synth::lowpass_gain(f, cutoff, 2);
         },
         8};
@@ -159,7 +160,10 @@ xm::Instrument bass() {
 xm::Instrument pad() {
     constexpr int kRate = 22050, kLoop = 8820, kCycles = 88;  // 220 Hz, beating at 2.5 Hz
     const synth::Additive a{
-        kRate, kLoop, 0, {{kCycles - 1, 0.8}, {kCycles, 1.0}, {kCycles + 1, 0.8}, {kCycles / 2, 0.25}},
+        kRate,
+        kLoop,
+        0,
+        {{kCycles - 1, 0.8}, {kCycles, 1.0}, {kCycles + 1, 0.8}, {kCycles / 2, 0.25}},
         [](int h, double f, double) { return synth::saw_harmonic(h) * synth::lowpass_gain(f, 1700.0, 2); },
         9};
     xm::Instrument in = looped("pad", a, static_cast<double>(kCycles) * kRate / kLoop, kTonePeak);
@@ -171,13 +175,15 @@ xm::Instrument pad() {
 // Square and saw, slightly detuned, with a delayed vibrato: the singing lead.
 xm::Instrument lead() {
     constexpr int kRate = 22050, kLoop = 8820, kCycles = 176;  // 440 Hz and 442.5 Hz
-    const synth::Additive a{
-        kRate, kLoop, 0, {{kCycles, 1.0}, {kCycles + 1, 0.45}},
-        [](int h, double f, double) {
-            return (0.7 * synth::square_harmonic(h) + 0.45 * synth::saw_harmonic(h)) *
-                   synth::lowpass_gain(f, 3200.0, 2);
-        },
-        10};
+    const synth::Additive a{kRate,
+                            kLoop,
+                            0,
+                            {{kCycles, 1.0}, {kCycles + 1, 0.45}},
+                            [](int h, double f, double) {
+                                return (0.7 * synth::square_harmonic(h) + 0.45 * synth::saw_harmonic(h)) *
+                                       synth::lowpass_gain(f, 3200.0, 2);
+                            },
+                            10};
     xm::Instrument in = looped("lead", a, static_cast<double>(kCycles) * kRate / kLoop, kTonePeak);
     in.volume_envelope = {{{0, 0}, {2, 64}, {14, 50}, {40, 46}}, 3};
     in.fadeout = 1800;
@@ -190,13 +196,15 @@ xm::Instrument lead() {
 xm::Instrument pluck() {
     constexpr int kRate = 22050, kLoop = 4410, kCycles = 88;  // 440 Hz
     constexpr double kSweep = 0.12;
-    const synth::Additive a{
-        kRate, kLoop, frames_for(kSweep, kRate), {{kCycles, 1.0}, {kCycles + 1, 0.35}},
-        [=](int h, double f, double t) {
-            const double cutoff = 1100.0 + 5000.0 * synth::decay(t, kSweep / 3.0);
-            return synth::saw_harmonic(h) * synth::lowpass_gain(f, cutoff, 2);
-        },
-        11};
+    const synth::Additive a{kRate,
+                            kLoop,
+                            frames_for(kSweep, kRate),
+                            {{kCycles, 1.0}, {kCycles + 1, 0.35}},
+                            [=](int h, double f, double t) {
+                                const double cutoff = 1100.0 + 5000.0 * synth::decay(t, kSweep / 3.0);
+                                return synth::saw_harmonic(h) * synth::lowpass_gain(f, cutoff, 2);
+                            },
+                            11};
     xm::Instrument in = looped("pluck", a, static_cast<double>(kCycles) * kRate / kLoop, kTonePeak);
     in.sample.panning = 88;
     in.volume_envelope = {{{0, 64}, {5, 34}, {16, 12}, {36, 0}}, -1};
@@ -231,8 +239,8 @@ xm::Instrument bell() {
 }  // namespace
 
 std::vector<xm::Instrument> make_instruments() {
-    return {kick(), snare(), clap(), closed_hat(), open_hat(), crash(),
-            riser(), bass(), pad(), lead(), pluck(), bell()};
+    return {kick(),  snare(), clap(), closed_hat(), open_hat(), crash(),
+            riser(), bass(),  pad(),  lead(),       pluck(),    bell()};
 }
 
 }  // namespace soundtrack

@@ -38,8 +38,22 @@ constexpr int kOrderLength = kBar * kBars;
 constexpr int kLastBar = kOrderLength - kBar;
 
 enum Channel {
-    kKickCh, kSnareCh, kClapCh, kHatCh, kOpenHatCh, kCrashCh, kPercCh,
-    kBassCh, kPad1Ch, kPad2Ch, kPad3Ch, kArpCh, kLeadCh, kHarmonyCh, kEchoCh, kBellCh,
+    kKickCh,
+    kSnareCh,
+    kClapCh,
+    kHatCh,
+    kOpenHatCh,
+    kCrashCh,
+    kPercCh,
+    kBassCh,
+    kPad1Ch,
+    kPad2Ch,
+    kPad3Ch,
+    kArpCh,
+    kLeadCh,
+    kHarmonyCh,
+    kEchoCh,
+    kBellCh,
     kChannels,
 };
 constexpr int kPadVoices = 3;
@@ -98,9 +112,7 @@ public:
             c.note = c.instrument = c.volume = 0;
         }
     }
-    bool has_note(int ch, int pos) const {
-        return pos < kOrderLength && pattern_.at(row(pos), ch).note != 0;
-    }
+    bool has_note(int ch, int pos) const { return pos < kOrderLength && pattern_.at(row(pos), ch).note != 0; }
 
     xm::Pattern finish() {
         for (int ch : kHeldChannels) release(ch, 0);
@@ -158,7 +170,10 @@ int parse_pitch(std::string_view name) {
     static constexpr int kSemitones[] = {9, 11, 0, 2, 4, 5, 7};  // A..G
     int midi = kSemitones[name[0] - 'A'];
     std::size_t i = 1;
-    if (name[i] == '#') { ++midi; ++i; }
+    if (name[i] == '#') {
+        ++midi;
+        ++i;
+    }
     return midi + 12 * (name[i] - '0' + 1);
 }
 
@@ -184,18 +199,24 @@ Phrase phrase(std::string_view text) {
 
 // The hook, its answer, the bridge's two halves, the counter-melody over the
 // turn and the bells of the opening.
-const Phrase kHook = phrase("A4:3 C5:3 E5:2 D5:2 C5:2 B4:2 C5:2 | A4:6 C5:2 F5:4 E5:4 | "
-                            "E5:3 G5:3 E5:2 D5:2 C5:2 D5:2 E5:2 | D5:6 B4:2 G4:4 r:4");
-const Phrase kAnswer = phrase("A4:3 C5:3 E5:2 A5:4 G5:2 E5:2 | F5:3 E5:3 C5:2 A4:4 C5:4 | "
-                              "G5:3 E5:3 C5:2 E5:2 D5:2 C5:2 B4:2 | B4:4 D5:4 A4:8");
-const Phrase kRise = phrase("D5:4 F5:4 A5:6 G5:2 | E5:4 G5:4 B5:6 A5:2 | "
-                            "A5:3 G5:3 F5:2 E5:4 C5:4 | D5:6 E5:2 G5:4 B5:4");
-const Phrase kSummit = phrase("D5:2 F5:2 A5:2 D6:6 C6:2 A5:2 | B5:2 G5:2 E5:2 B5:6 A5:2 G5:2 | "
-                              "A5:4 C6:4 F5:4 A5:4 | G5:8 B5:4 D6:4");
-const Phrase kCounter = phrase("C5:2 r:2 C5:2 A4:2 C5:4 F5:4 | D5:2 r:2 D5:2 B4:2 D5:4 G5:4 | "
-                               "E5:3 D5:3 B4:2 G4:4 B4:4 | A4:12 r:4");
-const Phrase kCounterHigh = phrase("C5:2 F5:2 A5:4 G5:2 F5:2 E5:2 C5:2 | D5:2 G5:2 B5:4 A5:2 G5:2 D5:4 | "
-                                   "E5:4 G5:4 B5:4 G5:4 | A5:12 r:4");
+const Phrase kHook = phrase(
+    "A4:3 C5:3 E5:2 D5:2 C5:2 B4:2 C5:2 | A4:6 C5:2 F5:4 E5:4 | "
+    "E5:3 G5:3 E5:2 D5:2 C5:2 D5:2 E5:2 | D5:6 B4:2 G4:4 r:4");
+const Phrase kAnswer = phrase(
+    "A4:3 C5:3 E5:2 A5:4 G5:2 E5:2 | F5:3 E5:3 C5:2 A4:4 C5:4 | "
+    "G5:3 E5:3 C5:2 E5:2 D5:2 C5:2 B4:2 | B4:4 D5:4 A4:8");
+const Phrase kRise = phrase(
+    "D5:4 F5:4 A5:6 G5:2 | E5:4 G5:4 B5:6 A5:2 | "
+    "A5:3 G5:3 F5:2 E5:4 C5:4 | D5:6 E5:2 G5:4 B5:4");
+const Phrase kSummit = phrase(
+    "D5:2 F5:2 A5:2 D6:6 C6:2 A5:2 | B5:2 G5:2 E5:2 B5:6 A5:2 G5:2 | "
+    "A5:4 C6:4 F5:4 A5:4 | G5:8 B5:4 D6:4");
+const Phrase kCounter = phrase(
+    "C5:2 r:2 C5:2 A4:2 C5:4 F5:4 | D5:2 r:2 D5:2 B4:2 D5:4 G5:4 | "
+    "E5:3 D5:3 B4:2 G4:4 B4:4 | A4:12 r:4");
+const Phrase kCounterHigh = phrase(
+    "C5:2 F5:2 A5:4 G5:2 F5:2 E5:2 C5:2 | D5:2 G5:2 B5:4 A5:2 G5:2 D5:4 | "
+    "E5:4 G5:4 B5:4 G5:4 | A5:12 r:4");
 const Phrase kDawnBells = phrase("E5:8 A4:8 | C5:8 B4:4 A4:4 | A4:8 C5:8 | F5:8 E5:8");
 const Phrase kMorningBells = phrase("E5:4 A5:4 G5:4 E5:4 | D5:8 C5:8 | C5:4 F5:4 A5:4 G5:4 | G5:8 D5:8");
 const Phrase kGrooveBells = phrase("E5:6 D5:2 C5:8 | C5:6 A4:2 F5:8 | E5:6 D5:2 C5:8 | B4:6 D5:2 G5:8");
@@ -258,15 +279,15 @@ void write_pads(Sheet& s, const Plan& p) {
     for (int pos = 0; pos < kOrderLength; pos += kSixteenth) {
         int level = kPadVolume;
         switch (p.pads) {
-        case Pads::kSwellIn: level = 4 + (kPadVolume - 4) * pos / kOrderLength; break;
-        case Pads::kFadeOut: level = kPadVolume - (kPadVolume - 2) * pos / kOrderLength; break;
-        case Pads::kPump: {
-            // Ducked on each beat and rising after it, breathing with the kick.
-            static constexpr int kPump[] = {14, 26, 36, 40};
-            level = kPump[(pos % kBeat) / kSixteenth];
-            break;
-        }
-        default: continue;
+            case Pads::kSwellIn: level = 4 + (kPadVolume - 4) * pos / kOrderLength; break;
+            case Pads::kFadeOut: level = kPadVolume - (kPadVolume - 2) * pos / kOrderLength; break;
+            case Pads::kPump: {
+                // Ducked on each beat and rising after it, breathing with the kick.
+                static constexpr int kPump[] = {14, 26, 36, 40};
+                level = kPump[(pos % kBeat) / kSixteenth];
+                break;
+            }
+            default: continue;
         }
         for (int v = 0; v < kPadVoices; ++v) s.volume(kPad1Ch + v, pos, level);
     }
@@ -285,30 +306,30 @@ void write_bass(Sheet& s, const Plan& p) {
         const int root = p.chords[bar].bass;
         const int at = bar * kBar;
         switch (p.bass) {
-        case Bass::kNone: break;
-        case Bass::kLong: bass_note(s, at, root, 28, kBar - kSixteenth); break;
-        case Bass::kEighths:
-            for (int e = 0; e < kBar; e += kEighth) bass_note(s, at + e, root, e % kBeat ? 34 : 42, kSixteenth);
-            break;
-        case Bass::kRolling:
-            // The three sixteenths after each beat: the kick owns the beat.
-            for (int b = 0; b < kBar; b += kBeat) {
-                bass_note(s, at + b + 2, root, 40, kSixteenth);
-                bass_note(s, at + b + 4, root + 12, 34, kSixteenth);
-                bass_note(s, at + b + 6, root, 38, kSixteenth);
-            }
-            break;
-        case Bass::kDrive:
-            for (int x = 0; x < kBar; x += kSixteenth)
-                bass_note(s, at + x, x % kEighth ? root : (x % kBeat ? root + 12 : root), x % kBeat ? 34 : 44,
-                          kSixteenth);
-            break;
-        case Bass::kHalf:
-            bass_note(s, at, root, 44, 5 * kSixteenth);
-            bass_note(s, at + 3 * kEighth, root, 38, 3 * kSixteenth);
-            bass_note(s, at + 5 * kEighth, root + 12, 34, kSixteenth);
-            bass_note(s, at + 6 * kEighth, root, 40, 3 * kSixteenth);
-            break;
+            case Bass::kNone: break;
+            case Bass::kLong: bass_note(s, at, root, 28, kBar - kSixteenth); break;
+            case Bass::kEighths:
+                for (int e = 0; e < kBar; e += kEighth) bass_note(s, at + e, root, e % kBeat ? 34 : 42, kSixteenth);
+                break;
+            case Bass::kRolling:
+                // The three sixteenths after each beat: the kick owns the beat.
+                for (int b = 0; b < kBar; b += kBeat) {
+                    bass_note(s, at + b + 2, root, 40, kSixteenth);
+                    bass_note(s, at + b + 4, root + 12, 34, kSixteenth);
+                    bass_note(s, at + b + 6, root, 38, kSixteenth);
+                }
+                break;
+            case Bass::kDrive:
+                for (int x = 0; x < kBar; x += kSixteenth)
+                    bass_note(s, at + x, x % kEighth ? root : (x % kBeat ? root + 12 : root), x % kBeat ? 34 : 44,
+                              kSixteenth);
+                break;
+            case Bass::kHalf:
+                bass_note(s, at, root, 44, 5 * kSixteenth);
+                bass_note(s, at + 3 * kEighth, root, 38, 3 * kSixteenth);
+                bass_note(s, at + 5 * kEighth, root + 12, 34, kSixteenth);
+                bass_note(s, at + 6 * kEighth, root, 40, 3 * kSixteenth);
+                break;
         }
     }
     if (stop < kOrderLength) {
@@ -323,81 +344,82 @@ void drum(Sheet& s, int ch, int instrument, int pos, int volume, int pitch = kDr
 
 void write_drum_bar(Sheet& s, Drums style, int at, bool fine) {
     switch (style) {
-    case Drums::kNone: break;
-    case Drums::kTick:
-        for (int e = kEighth; e < kBar; e += kBeat) drum(s, kHatCh, kHat, at + e, 16);
-        break;
-    case Drums::kPulse:
-        drum(s, kKickCh, kKick, at, 34);
-        drum(s, kKickCh, kKick, at + 2 * kBeat, 26);
-        for (int e = kEighth; e < kBar; e += kBeat) drum(s, kHatCh, kHat, at + e, 20);
-        break;
-    case Drums::kBuild:
-        for (int b = 0; b < kBar; b += kBeat) {
-            drum(s, kKickCh, kKick, at + b, 46);
-            drum(s, kHatCh, kHat, at + b + kEighth, 28);
-            drum(s, kHatCh, kHat, at + b + kSixteenth, 12);
-            drum(s, kHatCh, kHat, at + b + 3 * kSixteenth, 14);
+        case Drums::kNone: break;
+        case Drums::kTick:
+            for (int e = kEighth; e < kBar; e += kBeat) drum(s, kHatCh, kHat, at + e, 16);
+            break;
+        case Drums::kPulse:
+            drum(s, kKickCh, kKick, at, 34);
+            drum(s, kKickCh, kKick, at + 2 * kBeat, 26);
+            for (int e = kEighth; e < kBar; e += kBeat) drum(s, kHatCh, kHat, at + e, 20);
+            break;
+        case Drums::kBuild:
+            for (int b = 0; b < kBar; b += kBeat) {
+                drum(s, kKickCh, kKick, at + b, 46);
+                drum(s, kHatCh, kHat, at + b + kEighth, 28);
+                drum(s, kHatCh, kHat, at + b + kSixteenth, 12);
+                drum(s, kHatCh, kHat, at + b + 3 * kSixteenth, 14);
+            }
+            break;
+        case Drums::kFull:
+        case Drums::kLight: {
+            const bool full = style == Drums::kFull;
+            for (int b = 0; b < kBar; b += kBeat) {
+                drum(s, kKickCh, kKick, at + b, full ? 56 : 46);
+                static constexpr int kHatLevels[] = {16, 24, 0, 24};
+                for (int x = 0; x < kBeat; x += kSixteenth)
+                    if (kHatLevels[x / kSixteenth])
+                        drum(s, kHatCh, kHat, at + b + x, kHatLevels[x / kSixteenth] - (full ? 0 : 4));
+                if (full) drum(s, kOpenHatCh, kOpenHat, at + b + kEighth, 28);
+            }
+            drum(s, kClapCh, kClap, at + 3 * kBeat, full ? 44 : 34);
+            if (full) {
+                drum(s, kClapCh, kClap, at + kBeat, 44);
+                drum(s, kSnareCh, kSnare, at + kBeat, 26);
+                drum(s, kSnareCh, kSnare, at + 3 * kBeat, 26);
+                drum(s, kSnareCh, kSnare, at + kBar - kSixteenth, 12);  // ghost note into the next bar
+            }
+            break;
         }
-        break;
-    case Drums::kFull:
-    case Drums::kLight: {
-        const bool full = style == Drums::kFull;
-        for (int b = 0; b < kBar; b += kBeat) {
-            drum(s, kKickCh, kKick, at + b, full ? 56 : 46);
-            static constexpr int kHatLevels[] = {16, 24, 0, 24};
-            for (int x = 0; x < kBeat; x += kSixteenth)
-                if (kHatLevels[x / kSixteenth]) drum(s, kHatCh, kHat, at + b + x, kHatLevels[x / kSixteenth] - (full ? 0 : 4));
-            if (full) drum(s, kOpenHatCh, kOpenHat, at + b + kEighth, 28);
-        }
-        drum(s, kClapCh, kClap, at + 3 * kBeat, full ? 44 : 34);
-        if (full) {
-            drum(s, kClapCh, kClap, at + kBeat, 44);
-            drum(s, kSnareCh, kSnare, at + kBeat, 26);
-            drum(s, kSnareCh, kSnare, at + 3 * kBeat, 26);
-            drum(s, kSnareCh, kSnare, at + kBar - kSixteenth, 12);  // ghost note into the next bar
-        }
-        break;
-    }
-    case Drums::kHalf:
-        drum(s, kKickCh, kKick, at, 56);
-        drum(s, kKickCh, kKick, at + 5 * kSixteenth, 40);
-        drum(s, kKickCh, kKick, at + 5 * kEighth, 48);
-        drum(s, kSnareCh, kSnare, at + 2 * kBeat, 40);
-        drum(s, kClapCh, kClap, at + 2 * kBeat, 40);
-        drum(s, kOpenHatCh, kOpenHat, at + 3 * kEighth, 20);
-        for (int e = 0; e < kBar; e += kEighth)
-            if (e != 3 * kEighth) drum(s, kHatCh, kHat, at + e, e % kBeat ? 20 : 12);
-        if (fine)  // a 32nd-note hat flutter before the next bar
-            for (int x = 0; x < 4; ++x) drum(s, kHatCh, kHat, at + kBar - 4 + x, 10 + 4 * x);
-        break;
-    case Drums::kBreak:
-        for (int e = kEighth; e < kBar; e += kBeat) drum(s, kHatCh, kHat, at + e, 14);
-        drum(s, kClapCh, kClap, at + 3 * kBeat, 24);
-        break;
+        case Drums::kHalf:
+            drum(s, kKickCh, kKick, at, 56);
+            drum(s, kKickCh, kKick, at + 5 * kSixteenth, 40);
+            drum(s, kKickCh, kKick, at + 5 * kEighth, 48);
+            drum(s, kSnareCh, kSnare, at + 2 * kBeat, 40);
+            drum(s, kClapCh, kClap, at + 2 * kBeat, 40);
+            drum(s, kOpenHatCh, kOpenHat, at + 3 * kEighth, 20);
+            for (int e = 0; e < kBar; e += kEighth)
+                if (e != 3 * kEighth) drum(s, kHatCh, kHat, at + e, e % kBeat ? 20 : 12);
+            if (fine)  // a 32nd-note hat flutter before the next bar
+                for (int x = 0; x < 4; ++x) drum(s, kHatCh, kHat, at + kBar - 4 + x, 10 + 4 * x);
+            break;
+        case Drums::kBreak:
+            for (int e = kEighth; e < kBar; e += kBeat) drum(s, kHatCh, kHat, at + e, 14);
+            drum(s, kClapCh, kClap, at + 3 * kBeat, 24);
+            break;
     }
 }
 
 void write_fill(Sheet& s, Fill fill, bool fine) {
     switch (fill) {
-    case Fill::kNone:
-    case Fill::kStop: break;
-    case Fill::kRoll: {
-        // Snare in eighths, then sixteenths, then (at speed 3) 32nds, rising.
-        const int step_late = fine ? 1 : kSixteenth;
-        for (int pos = 0; pos < kBar;) {
-            const int step = pos < kBeat ? kEighth : pos < 3 * kBeat ? kSixteenth : step_late;
-            drum(s, kSnareCh, kSnare, kLastBar + pos, 14 + 36 * pos / kBar);
-            pos += step;
+        case Fill::kNone:
+        case Fill::kStop: break;
+        case Fill::kRoll: {
+            // Snare in eighths, then sixteenths, then (at speed 3) 32nds, rising.
+            const int step_late = fine ? 1 : kSixteenth;
+            for (int pos = 0; pos < kBar;) {
+                const int step = pos < kBeat ? kEighth : pos < 3 * kBeat ? kSixteenth : step_late;
+                drum(s, kSnareCh, kSnare, kLastBar + pos, 14 + 36 * pos / kBar);
+                pos += step;
+            }
+            break;
         }
-        break;
-    }
-    case Fill::kToms: {
-        static constexpr int kToms[] = {79, 79, 76, 74, 72, 72, 67, 64};
-        for (int i = 0; i < 8; ++i)
-            drum(s, kPercCh, kKick, kOrderLength - 2 * kBeat + i * kSixteenth, 40, kToms[i]);
-        break;
-    }
+        case Fill::kToms: {
+            static constexpr int kToms[] = {79, 79, 76, 74, 72, 72, 67, 64};
+            for (int i = 0; i < 8; ++i)
+                drum(s, kPercCh, kKick, kOrderLength - 2 * kBeat + i * kSixteenth, 40, kToms[i]);
+            break;
+        }
     }
 }
 
@@ -481,72 +503,246 @@ std::vector<Plan> song() {
         {.chords = kDawn, .pads = P::kSwellIn},
         {.chords = kDawn, .bass = B::kLong, .bells = &kDawnBells},
         {.chords = kDawnLead, .drums = D::kTick, .bass = B::kLong, .bells = &kMorningBells},
-        {.chords = kDawnLead, .drums = D::kPulse, .bass = B::kLong, .arp = 20, .arp_shape = Arp::kEighths,
+        {.chords = kDawnLead,
+         .drums = D::kPulse,
+         .bass = B::kLong,
+         .arp = 20,
+         .arp_shape = Arp::kEighths,
          .bells = &kDawnBells},
         // Build-up: the fire tunnel.
         {.chords = kTheme, .drums = D::kBuild, .bass = B::kEighths, .arp = 22},
-        {.speed = kFineSpeed, .chords = kTheme, .drums = D::kBuild, .bass = B::kEighths, .arp = 26,
-         .fill = F::kRoll, .riser = true},
+        {.speed = kFineSpeed,
+         .chords = kTheme,
+         .drums = D::kBuild,
+         .bass = B::kEighths,
+         .arp = 26,
+         .fill = F::kRoll,
+         .riser = true},
         // The full groove: drifting colours.
         {.chords = kTheme, .drums = D::kFull, .bass = B::kRolling, .pads = P::kPump, .arp = 24, .crash = true},
         {.chords = kTurn, .drums = D::kFull, .bass = B::kRolling, .pads = P::kPump, .arp = 24, .fill = F::kToms},
-        {.chords = kTheme, .drums = D::kFull, .bass = B::kRolling, .pads = P::kPump, .arp = 24,
-         .bells = &kGrooveBells, .crash = true},
-        {.chords = kBridge, .drums = D::kFull, .bass = B::kRolling, .pads = P::kPump, .arp = 24,
-         .bells = &kBridgeBells, .fill = F::kRoll, .riser = true},
+        {.chords = kTheme,
+         .drums = D::kFull,
+         .bass = B::kRolling,
+         .pads = P::kPump,
+         .arp = 24,
+         .bells = &kGrooveBells,
+         .crash = true},
+        {.chords = kBridge,
+         .drums = D::kFull,
+         .bass = B::kRolling,
+         .pads = P::kPump,
+         .arp = 24,
+         .bells = &kBridgeBells,
+         .fill = F::kRoll,
+         .riser = true},
         // The main theme under the zoomer.
-        {.chords = kTheme, .drums = D::kFull, .bass = B::kRolling, .pads = P::kPump, .arp = 20,
-         .lead = &kHook, .echo = true, .crash = true},
-        {.chords = kTheme, .drums = D::kFull, .bass = B::kRolling, .pads = P::kPump, .arp = 20,
-         .lead = &kAnswer, .echo = true},
-        {.chords = kTheme, .drums = D::kFull, .bass = B::kRolling, .pads = P::kPump, .arp = 20,
-         .lead = &kHook, .echo = true, .harmony = true, .crash = true},
-        {.chords = kTheme, .drums = D::kFull, .bass = B::kRolling, .pads = P::kPump, .arp = 20,
-         .lead = &kAnswer, .echo = true, .harmony = true, .fill = F::kToms},
+        {.chords = kTheme,
+         .drums = D::kFull,
+         .bass = B::kRolling,
+         .pads = P::kPump,
+         .arp = 20,
+         .lead = &kHook,
+         .echo = true,
+         .crash = true},
+        {.chords = kTheme,
+         .drums = D::kFull,
+         .bass = B::kRolling,
+         .pads = P::kPump,
+         .arp = 20,
+         .lead = &kAnswer,
+         .echo = true},
+        {.chords = kTheme,
+         .drums = D::kFull,
+         .bass = B::kRolling,
+         .pads = P::kPump,
+         .arp = 20,
+         .lead = &kHook,
+         .echo = true,
+         .harmony = true,
+         .crash = true},
+        {.chords = kTheme,
+         .drums = D::kFull,
+         .bass = B::kRolling,
+         .pads = P::kPump,
+         .arp = 20,
+         .lead = &kAnswer,
+         .echo = true,
+         .harmony = true,
+         .fill = F::kToms},
         // Bridge.
-        {.chords = kBridge, .drums = D::kLight, .bass = B::kEighths, .pads = P::kLong, .arp = 18,
-         .arp_shape = Arp::kFalling, .lead = &kRise, .echo = true, .crash = true},
-        {.chords = kBridge, .drums = D::kLight, .bass = B::kEighths, .pads = P::kLong, .arp = 22,
-         .arp_shape = Arp::kFalling, .lead = &kSummit, .echo = true, .fill = F::kStop, .riser = true},
-        {.chords = kTheme, .drums = D::kFull, .bass = B::kDrive, .pads = P::kPump, .arp = 22,
-         .lead = &kHook, .echo = true, .harmony = true, .crash = true},
-        {.chords = kTheme, .drums = D::kFull, .bass = B::kDrive, .pads = P::kPump, .arp = 22,
-         .lead = &kAnswer, .echo = true, .harmony = true},
+        {.chords = kBridge,
+         .drums = D::kLight,
+         .bass = B::kEighths,
+         .pads = P::kLong,
+         .arp = 18,
+         .arp_shape = Arp::kFalling,
+         .lead = &kRise,
+         .echo = true,
+         .crash = true},
+        {.chords = kBridge,
+         .drums = D::kLight,
+         .bass = B::kEighths,
+         .pads = P::kLong,
+         .arp = 22,
+         .arp_shape = Arp::kFalling,
+         .lead = &kSummit,
+         .echo = true,
+         .fill = F::kStop,
+         .riser = true},
+        {.chords = kTheme,
+         .drums = D::kFull,
+         .bass = B::kDrive,
+         .pads = P::kPump,
+         .arp = 22,
+         .lead = &kHook,
+         .echo = true,
+         .harmony = true,
+         .crash = true},
+        {.chords = kTheme,
+         .drums = D::kFull,
+         .bass = B::kDrive,
+         .pads = P::kPump,
+         .arp = 22,
+         .lead = &kAnswer,
+         .echo = true,
+         .harmony = true},
         // Breakdown: the drums fall away, bells carry the counter-melody.
         {.chords = kTurn, .drums = D::kNone, .bass = B::kLong, .pads = P::kLong, .bells = &kCounter},
-        {.chords = kTurn, .drums = D::kBreak, .bass = B::kLong, .pads = P::kLong, .arp = 20,
-         .bells = &kCounterHigh, .fill = F::kRoll, .riser = true},
-        // Counter-melody on the lead over the turn.
-        {.chords = kTurn, .drums = D::kFull, .bass = B::kRolling, .pads = P::kPump, .arp = 22,
-         .lead = &kCounter, .echo = true, .crash = true},
-        {.chords = kTurn, .drums = D::kFull, .bass = B::kRolling, .pads = P::kPump, .arp = 22,
-         .lead = &kCounterHigh, .echo = true, .harmony = true, .fill = F::kToms},
-        // Half time at speed 3: the groove sits back, the hats flutter.
-        {.speed = kFineSpeed, .chords = kTheme, .drums = D::kHalf, .bass = B::kHalf, .pads = P::kLong,
-         .arp = 22, .arp_shape = Arp::kEighths, .lead = &kHook, .echo = true, .crash = true},
-        {.speed = kFineSpeed, .chords = kTheme, .drums = D::kHalf, .bass = B::kHalf, .pads = P::kLong,
-         .arp = 24, .arp_shape = Arp::kEighths, .lead = &kAnswer, .echo = true, .fill = F::kRoll,
+        {.chords = kTurn,
+         .drums = D::kBreak,
+         .bass = B::kLong,
+         .pads = P::kLong,
+         .arp = 20,
+         .bells = &kCounterHigh,
+         .fill = F::kRoll,
          .riser = true},
-        {.chords = kTheme, .drums = D::kFull, .bass = B::kDrive, .pads = P::kPump, .arp = 24,
-         .lead = &kHook, .echo = true, .harmony = true, .bells = &kGrooveBells, .crash = true},
-        {.chords = kTheme, .drums = D::kFull, .bass = B::kDrive, .pads = P::kPump, .arp = 24,
-         .lead = &kAnswer, .echo = true, .harmony = true, .bells = &kGrooveBells, .fill = F::kToms},
-        {.chords = kBridge, .drums = D::kFull, .bass = B::kRolling, .pads = P::kLong, .arp = 20,
-         .arp_shape = Arp::kFalling, .lead = &kRise, .echo = true, .harmony = true, .crash = true},
-        {.chords = kBridge, .drums = D::kFull, .bass = B::kRolling, .pads = P::kLong, .arp = 24,
-         .arp_shape = Arp::kFalling, .lead = &kSummit, .echo = true, .fill = F::kStop, .riser = true},
+        // Counter-melody on the lead over the turn.
+        {.chords = kTurn,
+         .drums = D::kFull,
+         .bass = B::kRolling,
+         .pads = P::kPump,
+         .arp = 22,
+         .lead = &kCounter,
+         .echo = true,
+         .crash = true},
+        {.chords = kTurn,
+         .drums = D::kFull,
+         .bass = B::kRolling,
+         .pads = P::kPump,
+         .arp = 22,
+         .lead = &kCounterHigh,
+         .echo = true,
+         .harmony = true,
+         .fill = F::kToms},
+        // Half time at speed 3: the groove sits back, the hats flutter.
+        {.speed = kFineSpeed,
+         .chords = kTheme,
+         .drums = D::kHalf,
+         .bass = B::kHalf,
+         .pads = P::kLong,
+         .arp = 22,
+         .arp_shape = Arp::kEighths,
+         .lead = &kHook,
+         .echo = true,
+         .crash = true},
+        {.speed = kFineSpeed,
+         .chords = kTheme,
+         .drums = D::kHalf,
+         .bass = B::kHalf,
+         .pads = P::kLong,
+         .arp = 24,
+         .arp_shape = Arp::kEighths,
+         .lead = &kAnswer,
+         .echo = true,
+         .fill = F::kRoll,
+         .riser = true},
+        {.chords = kTheme,
+         .drums = D::kFull,
+         .bass = B::kDrive,
+         .pads = P::kPump,
+         .arp = 24,
+         .lead = &kHook,
+         .echo = true,
+         .harmony = true,
+         .bells = &kGrooveBells,
+         .crash = true},
+        {.chords = kTheme,
+         .drums = D::kFull,
+         .bass = B::kDrive,
+         .pads = P::kPump,
+         .arp = 24,
+         .lead = &kAnswer,
+         .echo = true,
+         .harmony = true,
+         .bells = &kGrooveBells,
+         .fill = F::kToms},
+        {.chords = kBridge,
+         .drums = D::kFull,
+         .bass = B::kRolling,
+         .pads = P::kLong,
+         .arp = 20,
+         .arp_shape = Arp::kFalling,
+         .lead = &kRise,
+         .echo = true,
+         .harmony = true,
+         .crash = true},
+        {.chords = kBridge,
+         .drums = D::kFull,
+         .bass = B::kRolling,
+         .pads = P::kLong,
+         .arp = 24,
+         .arp_shape = Arp::kFalling,
+         .lead = &kSummit,
+         .echo = true,
+         .fill = F::kStop,
+         .riser = true},
         // Climax: the hook an octave up over its own harmony.
-        {.chords = kTheme, .drums = D::kFull, .bass = B::kDrive, .pads = P::kPump, .arp = 24,
-         .lead = &kHook, .lead_shift = 12, .echo = true, .harmony = true, .crash = true},
-        {.chords = kTheme, .drums = D::kFull, .bass = B::kDrive, .pads = P::kPump, .arp = 24,
-         .lead = &kAnswer, .lead_shift = 12, .echo = true, .harmony = true},
-        {.chords = kTurn, .drums = D::kFull, .bass = B::kRolling, .pads = P::kPump, .arp = 24,
-         .lead = &kCounterHigh, .echo = true, .harmony = true, .crash = true},
-        {.chords = kTheme, .drums = D::kFull, .bass = B::kRolling, .pads = P::kPump, .arp = 22,
-         .lead = &kAnswer, .echo = true, .harmony = true, .fill = F::kToms},
+        {.chords = kTheme,
+         .drums = D::kFull,
+         .bass = B::kDrive,
+         .pads = P::kPump,
+         .arp = 24,
+         .lead = &kHook,
+         .lead_shift = 12,
+         .echo = true,
+         .harmony = true,
+         .crash = true},
+        {.chords = kTheme,
+         .drums = D::kFull,
+         .bass = B::kDrive,
+         .pads = P::kPump,
+         .arp = 24,
+         .lead = &kAnswer,
+         .lead_shift = 12,
+         .echo = true,
+         .harmony = true},
+        {.chords = kTurn,
+         .drums = D::kFull,
+         .bass = B::kRolling,
+         .pads = P::kPump,
+         .arp = 24,
+         .lead = &kCounterHigh,
+         .echo = true,
+         .harmony = true,
+         .crash = true},
+        {.chords = kTheme,
+         .drums = D::kFull,
+         .bass = B::kRolling,
+         .pads = P::kPump,
+         .arp = 22,
+         .lead = &kAnswer,
+         .echo = true,
+         .harmony = true,
+         .fill = F::kToms},
         // Outro: the closing pictures; everything thins out to the pad.
-        {.chords = kTheme, .drums = D::kPulse, .bass = B::kLong, .pads = P::kLong, .arp = 16,
-         .bells = &kGrooveBells, .crash = true},
+        {.chords = kTheme,
+         .drums = D::kPulse,
+         .bass = B::kLong,
+         .pads = P::kLong,
+         .arp = 16,
+         .bells = &kGrooveBells,
+         .crash = true},
         {.chords = kDawnLead, .drums = D::kTick, .bass = B::kLong, .pads = P::kLong, .bells = &kMorningBells},
         {.chords = kDawn, .bass = B::kLong, .pads = P::kLong, .bells = &kDawnBells},
         {.chords = kHome, .pads = P::kFadeOut, .bells = &kLastBell},

@@ -60,9 +60,7 @@ Signal additive(const Additive& a) {
             const double step = 2.0 * kPi * static_cast<double>(v.cycles) * h / a.loop_frames;
             const double held = a.spectrum(h, freq, static_cast<double>(a.attack_frames) / a.rate);
             for (int n = 0; n < frames; ++n) {
-                const double amp = n < a.attack_frames
-                                       ? a.spectrum(h, freq, static_cast<double>(n) / a.rate)
-                                       : held;
+                const double amp = n < a.attack_frames ? a.spectrum(h, freq, static_cast<double>(n) / a.rate) : held;
                 // The phase is reduced to the loop so that both ends of it
                 // are computed alike.
                 const int in_loop = n < a.attack_frames ? n : a.attack_frames + (n - a.attack_frames) % a.loop_frames;
@@ -95,8 +93,6 @@ void tune(xm::Sample& sample, double tone_hz, double rate) {
     set_tuning(sample, 12.0 * std::log2(kA4Hz * rate / (kC4Rate * tone_hz)) - (kA4Note - kC4Note));
 }
 
-void tune_to_rate(xm::Sample& sample, double rate) {
-    set_tuning(sample, 12.0 * std::log2(rate / kC4Rate));
-}
+void tune_to_rate(xm::Sample& sample, double rate) { set_tuning(sample, 12.0 * std::log2(rate / kC4Rate)); }
 
 }  // namespace synth

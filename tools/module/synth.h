@@ -42,9 +42,7 @@ private:
 };
 
 // exp(-t / time): the decay of drums and bells.
-inline double decay(double t, double time) {
-    return t < 0.0 ? 0.0 : std::exp(-t / time);
-}
+inline double decay(double t, double time) { return t < 0.0 ? 0.0 : std::exp(-t / time); }
 
 // One detuned copy of a looped oscillator: it makes a whole number of cycles
 // in the loop, so the loop joins without a click.

@@ -26,12 +26,20 @@ constexpr std::uint8_t kPackedCell = 0x80;
 class Writer {
 public:
     void u8(int v) { bytes_.push_back(static_cast<std::uint8_t>(v)); }
-    void u16(int v) { u8(v & 0xFF); u8((v >> 8) & 0xFF); }
-    void u32(std::uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); }
+    void u16(int v) {
+        u8(v & 0xFF);
+        u8((v >> 8) & 0xFF);
+    }
+    void u32(std::uint32_t v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    }
     void text(const std::string& s, std::size_t size, char pad) {
         for (std::size_t i = 0; i < size; ++i) u8(i < s.size() ? s[i] : pad);
     }
-    void zeros(int n) { for (int i = 0; i < n; ++i) u8(0); }
+    void zeros(int n) {
+        for (int i = 0; i < n; ++i) u8(0);
+    }
     std::size_t size() const { return bytes_.size(); }
     void patch_u16(std::size_t at, int v) {
         bytes_[at] = v & 0xFF;
@@ -44,8 +52,7 @@ private:
 };
 
 void write_header(Writer& w, const Module& m) {
-    if (m.orders.empty() || m.orders.size() > kOrderTableSize)
-        throw std::invalid_argument("order list length");
+    if (m.orders.empty() || m.orders.size() > kOrderTableSize) throw std::invalid_argument("order list length");
     w.text(kSignature, 17, ' ');
     w.text(m.name, 20, ' ');
     w.u8(0x1A);
@@ -60,15 +67,14 @@ void write_header(Writer& w, const Module& m) {
     w.u16(m.linear_frequencies ? 1 : 0);
     w.u16(m.initial_speed);
     w.u16(m.bpm);
-    for (int i = 0; i < kOrderTableSize; ++i)
-        w.u8(i < static_cast<int>(m.orders.size()) ? m.orders[i] : 0);
+    for (int i = 0; i < kOrderTableSize; ++i) w.u8(i < static_cast<int>(m.orders.size()) ? m.orders[i] : 0);
 }
 
 // Empty and partly filled cells take a flag byte saying which fields follow;
 // a full cell is stored as its five bytes.
 void write_cell(Writer& w, const Cell& c) {
-    const std::uint8_t present = (c.note ? 1 : 0) | (c.instrument ? 2 : 0) | (c.volume ? 4 : 0) |
-                                 (c.effect ? 8 : 0) | (c.param ? 16 : 0);
+    const std::uint8_t present =
+        (c.note ? 1 : 0) | (c.instrument ? 2 : 0) | (c.volume ? 4 : 0) | (c.effect ? 8 : 0) | (c.param ? 16 : 0);
     if (present != 0x1F) w.u8(kPackedCell | present);
     if (c.note) w.u8(c.note);
     if (c.instrument) w.u8(c.instrument);
@@ -112,8 +118,8 @@ void write_instrument(Writer& w, const Instrument& in) {
     w.u8(static_cast<int>(env.points.size()));
     w.u8(0);
     w.u8(env.sustain < 0 ? 0 : env.sustain);
-    w.u8(0);  // volume loop start
-    w.u8(0);  // volume loop end
+    w.u8(0);     // volume loop start
+    w.u8(0);     // volume loop end
     w.zeros(3);  // panning sustain and loop
     w.u8(env.points.empty() ? 0 : kEnvelopeOn | (env.sustain >= 0 ? kEnvelopeSustain : 0));
     w.u8(0);  // panning envelope off

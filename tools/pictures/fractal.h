@@ -11,13 +11,13 @@ double escape_time(double cx, double cy, int max_iterations);
 Rgb zoomer_colour(double t, int run);
 
 struct View {
-  double centre_x, centre_y;
-  double width;  // of the complex plane across the picture
-  double angle;  // radians
-  int max_iterations;
-  double bands;  // colour cycles per escape count
-  int run;
-  double phase = 0;  // where in the colour run the bands start
+    double centre_x, centre_y;
+    double width;  // of the complex plane across the picture
+    double angle;  // radians
+    int max_iterations;
+    double bands;  // colour cycles per escape count
+    int run;
+    double phase = 0;  // where in the colour run the bands start
 };
 
 // Renders the view into a rectangle of the canvas, supersampled.

@@ -5,15 +5,15 @@
 
 #include "canvas.h"
 
-Canvas make_font();                    // the 32×32 letter cells
-Canvas make_counter_digits();          // the magnification counter's glyphs
-Canvas make_overlay();                 // the zoomer's frame
-Canvas make_sunrise();                 // the opening scene's picture
-Canvas make_presents();                // the lettering the bars form
-Canvas make_opening();                 // the picture that unrolls before the title
-Canvas make_ending(int index);         // the three closing pictures, 0..2
-Canvas make_logo();                    // the title's logo
-std::vector<IconImage> make_icon();    // the window's icon, every size
+Canvas make_font();                  // the 32×32 letter cells
+Canvas make_counter_digits();        // the magnification counter's glyphs
+Canvas make_overlay();               // the zoomer's frame
+Canvas make_sunrise();               // the opening scene's picture
+Canvas make_presents();              // the lettering the bars form
+Canvas make_opening();               // the picture that unrolls before the title
+Canvas make_ending(int index);       // the three closing pictures, 0..2
+Canvas make_logo();                  // the title's logo
+std::vector<IconImage> make_icon();  // the window's icon, every size
 
 // Cell geometry of the letter font, shared with the overlay's layout.
 constexpr int font_cell = 32;

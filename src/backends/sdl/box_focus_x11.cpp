@@ -20,8 +20,8 @@ bool window_manager_runs(Display* display) {
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* value = nullptr;
-    bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
-                                    &format, &count, &after, &value) == Success &&
+    bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format,
+                                    &count, &after, &value) == Success &&
                  type == XA_WINDOW && count == 1;
     if (value) XFree(value);
     return found;
@@ -38,8 +38,7 @@ bool named(Display* display, Window window, const std::string& name) {
         unsigned char* value = nullptr;
         bool match = XGetWindowProperty(display, window, utf8_title, 0, 1024, False, utf8, &type, &format, &count,
                                         &after, &value) == Success &&
-                     type == utf8 && format == 8 && value &&
-                     name == std::string(reinterpret_cast<char*>(value), count);
+                     type == utf8 && format == 8 && value && name == std::string(reinterpret_cast<char*>(value), count);
         if (value) XFree(value);
         if (match) return true;
     }
@@ -58,8 +57,8 @@ Window find_box(Display* display, const std::string& caption) {
     if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
     for (unsigned i = count; i-- > 0 && !found;) {  // the newest on top
         XWindowAttributes attributes;
-        if (XGetWindowAttributes(display, children[i], &attributes) &&
-            attributes.map_state == IsViewable && named(display, children[i], caption))
+        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable &&
+            named(display, children[i], caption))
             found = children[i];
     }
     if (children) XFree(children);

@@ -95,14 +95,21 @@ WPARAM keypad_virtual_key(SDL_Scancode place, bool num_lock) {
         WPARAM num_lock_off, num_lock_on;
     };
     static constexpr KeypadKey keypad[] = {
-        {SDL_SCANCODE_KP_0, VK_INSERT, VK_NUMPAD0}, {SDL_SCANCODE_KP_1, VK_END, VK_NUMPAD1},
-        {SDL_SCANCODE_KP_2, VK_DOWN, VK_NUMPAD2},   {SDL_SCANCODE_KP_3, VK_NEXT, VK_NUMPAD3},
-        {SDL_SCANCODE_KP_4, VK_LEFT, VK_NUMPAD4},   {SDL_SCANCODE_KP_5, VK_CLEAR, VK_NUMPAD5},
-        {SDL_SCANCODE_KP_6, VK_RIGHT, VK_NUMPAD6},  {SDL_SCANCODE_KP_7, VK_HOME, VK_NUMPAD7},
-        {SDL_SCANCODE_KP_8, VK_UP, VK_NUMPAD8},     {SDL_SCANCODE_KP_9, VK_PRIOR, VK_NUMPAD9},
+        {SDL_SCANCODE_KP_0, VK_INSERT, VK_NUMPAD0},
+        {SDL_SCANCODE_KP_1, VK_END, VK_NUMPAD1},
+        {SDL_SCANCODE_KP_2, VK_DOWN, VK_NUMPAD2},
+        {SDL_SCANCODE_KP_3, VK_NEXT, VK_NUMPAD3},
+        {SDL_SCANCODE_KP_4, VK_LEFT, VK_NUMPAD4},
+        {SDL_SCANCODE_KP_5, VK_CLEAR, VK_NUMPAD5},
+        {SDL_SCANCODE_KP_6, VK_RIGHT, VK_NUMPAD6},
+        {SDL_SCANCODE_KP_7, VK_HOME, VK_NUMPAD7},
+        {SDL_SCANCODE_KP_8, VK_UP, VK_NUMPAD8},
+        {SDL_SCANCODE_KP_9, VK_PRIOR, VK_NUMPAD9},
         {SDL_SCANCODE_KP_PERIOD, VK_DELETE, VK_DECIMAL},
-        {SDL_SCANCODE_KP_DIVIDE, VK_DIVIDE, VK_DIVIDE},       {SDL_SCANCODE_KP_MULTIPLY, VK_MULTIPLY, VK_MULTIPLY},
-        {SDL_SCANCODE_KP_MINUS, VK_SUBTRACT, VK_SUBTRACT},    {SDL_SCANCODE_KP_PLUS, VK_ADD, VK_ADD},
+        {SDL_SCANCODE_KP_DIVIDE, VK_DIVIDE, VK_DIVIDE},
+        {SDL_SCANCODE_KP_MULTIPLY, VK_MULTIPLY, VK_MULTIPLY},
+        {SDL_SCANCODE_KP_MINUS, VK_SUBTRACT, VK_SUBTRACT},
+        {SDL_SCANCODE_KP_PLUS, VK_ADD, VK_ADD},
         {SDL_SCANCODE_KP_ENTER, VK_RETURN, VK_RETURN},
     };
     for (const auto& key : keypad)
@@ -133,9 +140,12 @@ WPARAM virtual_key(const SDL_Keysym& keysym) {
         case SDLK_END: return VK_END;
         case SDLK_INSERT: return VK_INSERT;
         case SDLK_DELETE: return VK_DELETE;
-        case SDLK_LSHIFT: case SDLK_RSHIFT: return VK_SHIFT;
-        case SDLK_LCTRL: case SDLK_RCTRL: return VK_CONTROL;
-        case SDLK_LALT: case SDLK_RALT: return VK_MENU;
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT: return VK_SHIFT;
+        case SDLK_LCTRL:
+        case SDLK_RCTRL: return VK_CONTROL;
+        case SDLK_LALT:
+        case SDLK_RALT: return VK_MENU;
         default: return 0;
     }
 }
@@ -185,8 +195,8 @@ const SDL_MessageBoxColorScheme* box_colours(SDL_MessageBoxColorScheme& scheme) 
 // to its end.
 bool show_box(const char* text, const char* caption, Uint32 kind, SDL_Window* over) {
     if (platform::stop_signalled()) return false;
-    SDL_MessageBoxButtonData ok{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
-                                IDOK, "OK"};
+    SDL_MessageBoxButtonData ok{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK,
+                                "OK"};
     SDL_MessageBoxColorScheme scheme;
     SDL_MessageBoxData box{kind, over, caption, text, 1, &ok, box_colours(scheme)};
     int pressed = 0;
@@ -252,8 +262,9 @@ bool create_window(const char* title, int width, int height) {
         return false;
     }
     if (!shows_on_a_display()) {
-        std::fprintf(stderr, "morvane: there is no display to show on here (no X11 or Wayland session, no "
-                             "console display); to record the show to a video instead: morvane --record morvane.mp4\n");
+        std::fprintf(stderr,
+                     "morvane: there is no display to show on here (no X11 or Wayland session, no "
+                     "console display); to record the show to a video instead: morvane --record morvane.mp4\n");
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return false;
     }
@@ -328,14 +339,12 @@ void pump_events() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
-            case SDL_QUIT:
-                platform::post_message(target, WM_CLOSE, 0, 0);
-                break;
+            case SDL_QUIT: platform::post_message(target, WM_CLOSE, 0, 0); break;
             case SDL_KEYDOWN:
                 if (WPARAM key = virtual_key(event.key.keysym)) {
                     // Repeat count 1, the scan code, and bit 30 for an auto-repeat.
-                    LPARAM info = 1 | (LPARAM(event.key.keysym.scancode & 0xFF) << 16) |
-                                  (event.key.repeat ? LPARAM(1) << 30 : 0);
+                    LPARAM info =
+                        1 | (LPARAM(event.key.keysym.scancode & 0xFF) << 16) | (event.key.repeat ? LPARAM(1) << 30 : 0);
                     platform::post_message(target, WM_KEYDOWN, key, info);
                 }
                 break;
@@ -343,8 +352,7 @@ void pump_events() {
                 if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) platform::window_focus(true);
                 if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) platform::window_focus(false);
                 break;
-            default:
-                break;
+            default: break;
         }
     }
     // A stop signal, or the window's loss, closes the window: the show ends in order.
@@ -467,12 +475,30 @@ namespace platform {
 // sound on its own.
 const Backend& sdl_backend() {
     static const Backend calls{
-        create_window,     show_window,         destroy_window,   set_window_icon,
-        set_cursor_visible, pump_events,        nullptr,          wait_events,
-        counter,           counter_frequency,   sleep,            run_thread,
-        display_565,       pitch_padding_bytes, present,          display_released,
-        nullptr,           message_box,         nullptr,          audio_open,
-        audio_start,       audio_stop,          nullptr,          audio_close,
+        create_window,
+        show_window,
+        destroy_window,
+        set_window_icon,
+        set_cursor_visible,
+        pump_events,
+        nullptr,
+        wait_events,
+        counter,
+        counter_frequency,
+        sleep,
+        run_thread,
+        display_565,
+        pitch_padding_bytes,
+        present,
+        display_released,
+        nullptr,
+        message_box,
+        nullptr,
+        audio_open,
+        audio_start,
+        audio_stop,
+        nullptr,
+        audio_close,
         raise_thread_priority,
     };
     return calls;

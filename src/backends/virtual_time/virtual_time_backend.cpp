@@ -97,7 +97,7 @@ struct Background {
     std::mutex mutex;
     std::condition_variable changed;
     bool in_step = false;
-    int running = 0;  // threads in step that are not asleep
+    int running = 0;                                  // threads in step that are not asleep
     std::set<std::pair<int64_t, uint64_t>> sleepers;  // wake-up, ticket
     uint64_t next_ticket = 0;
     uint64_t woken = UINT64_MAX;
@@ -356,8 +356,8 @@ void audio_catch_up() {
     std::lock_guard lock(mutex);
     auto& audio = state.audio;
     if (!audio.pull) return;
-    int64_t due =
-        (clock_counts.load() - audio.start_counts) * audio.rate / virtual_time::counts_per_second + audio.latency_frames;
+    int64_t due = (clock_counts.load() - audio.start_counts) * audio.rate / virtual_time::counts_per_second +
+                  audio.latency_frames;
     int64_t first_frame = audio.start_counts * audio.rate / virtual_time::counts_per_second;
     std::vector<int16_t> frames(chunk_frames * 2);
     while (audio.frames_played < due) {
@@ -400,10 +400,30 @@ bool lock_without_pointer() {
 }
 
 const platform::Backend calls{
-    create_window, show_window,   destroy_window,  set_window_icon, set_cursor_visible, pump_events,
-    idle,          wait_events,   counter,         counter_frequency, sleep,            run_thread,
-    display_565,   pitch_padding_bytes, present,   display_released, surface_restored, message_box,
-    debug_text,    audio_open,    audio_start,     audio_stop,      audio_catch_up,    audio_close,
+    create_window,
+    show_window,
+    destroy_window,
+    set_window_icon,
+    set_cursor_visible,
+    pump_events,
+    idle,
+    wait_events,
+    counter,
+    counter_frequency,
+    sleep,
+    run_thread,
+    display_565,
+    pitch_padding_bytes,
+    present,
+    display_released,
+    surface_restored,
+    message_box,
+    debug_text,
+    audio_open,
+    audio_start,
+    audio_stop,
+    audio_catch_up,
+    audio_close,
     raise_thread_priority,
 };
 
@@ -466,9 +486,12 @@ void lose_surfaces() { platform::lose_all_surfaces(); }
 int live_surfaces() { return platform::live_surface_count(); }
 
 LiveObjects live_objects() {
-    return {platform::live_windows(), platform::live_threads(),
-            static_cast<int>(platform::soft_ddraw_objects().size()), platform::live_surface_count(),
-            platform::live_songs(), platform::sound_output_open() ? 1 : 0};
+    return {platform::live_windows(),
+            platform::live_threads(),
+            static_cast<int>(platform::soft_ddraw_objects().size()),
+            platform::live_surface_count(),
+            platform::live_songs(),
+            platform::sound_output_open() ? 1 : 0};
 }
 
 const std::vector<MessageBox>& message_boxes() { return state.boxes; }

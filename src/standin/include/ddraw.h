@@ -256,18 +256,16 @@ struct IDirectDrawSurface;
 typedef IDirectDrawSurface* LPDIRECTDRAWSURFACE;
 
 struct IDirectDrawSurface : IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE Blt(LPRECT dest_rect, LPDIRECTDRAWSURFACE source,
-                                          LPRECT source_rect, DWORD flags, LPDDBLTFX fx) = 0;
-    virtual HRESULT STDMETHODCALLTYPE BltFast(DWORD x, DWORD y, LPDIRECTDRAWSURFACE source,
-                                              LPRECT source_rect, DWORD flags) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Blt(LPRECT dest_rect, LPDIRECTDRAWSURFACE source, LPRECT source_rect, DWORD flags,
+                                          LPDDBLTFX fx) = 0;
+    virtual HRESULT STDMETHODCALLTYPE BltFast(DWORD x, DWORD y, LPDIRECTDRAWSURFACE source, LPRECT source_rect,
+                                              DWORD flags) = 0;
     virtual HRESULT STDMETHODCALLTYPE Flip(LPDIRECTDRAWSURFACE target_override, DWORD flags) = 0;
-    virtual HRESULT STDMETHODCALLTYPE GetAttachedSurface(LPDDSCAPS caps,
-                                                         LPDIRECTDRAWSURFACE* surface) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetAttachedSurface(LPDDSCAPS caps, LPDIRECTDRAWSURFACE* surface) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetPixelFormat(LPDDPIXELFORMAT format) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetSurfaceDesc(LPDDSURFACEDESC desc) = 0;
     virtual HRESULT STDMETHODCALLTYPE IsLost() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD flags,
-                                           HANDLE event) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD flags, HANDLE event) = 0;
     virtual HRESULT STDMETHODCALLTYPE Restore() = 0;
     virtual HRESULT STDMETHODCALLTYPE SetColorKey(DWORD flags, LPDDCOLORKEY key) = 0;
     virtual HRESULT STDMETHODCALLTYPE Unlock(LPVOID locked) = 0;
@@ -277,8 +275,7 @@ protected:
 };
 
 struct IDirectDraw : IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE CreateSurface(LPDDSURFACEDESC desc,
-                                                    LPDIRECTDRAWSURFACE* surface,
+    virtual HRESULT STDMETHODCALLTYPE CreateSurface(LPDDSURFACEDESC desc, LPDIRECTDRAWSURFACE* surface,
                                                     IUnknown* outer) = 0;
     virtual HRESULT STDMETHODCALLTYPE RestoreDisplayMode() = 0;
     virtual HRESULT STDMETHODCALLTYPE SetCooperativeLevel(HWND window, DWORD flags) = 0;
@@ -290,13 +287,12 @@ protected:
 typedef IDirectDraw* LPDIRECTDRAW;
 
 struct IDirectDraw2 : IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE CreateSurface(LPDDSURFACEDESC desc,
-                                                    LPDIRECTDRAWSURFACE* surface,
+    virtual HRESULT STDMETHODCALLTYPE CreateSurface(LPDDSURFACEDESC desc, LPDIRECTDRAWSURFACE* surface,
                                                     IUnknown* outer) = 0;
     virtual HRESULT STDMETHODCALLTYPE RestoreDisplayMode() = 0;
     virtual HRESULT STDMETHODCALLTYPE SetCooperativeLevel(HWND window, DWORD flags) = 0;
-    virtual HRESULT STDMETHODCALLTYPE SetDisplayMode(DWORD width, DWORD height, DWORD bpp,
-                                                     DWORD refresh_rate, DWORD flags) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetDisplayMode(DWORD width, DWORD height, DWORD bpp, DWORD refresh_rate,
+                                                     DWORD flags) = 0;
 
 protected:
     ~IDirectDraw2() = default;

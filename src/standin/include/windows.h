@@ -202,9 +202,8 @@ typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 // Windows user interface
 ATOM WINAPI RegisterClassA(const WNDCLASSA* window_class);
 BOOL WINAPI UnregisterClassA(LPCSTR class_name, HINSTANCE instance);
-HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWORD style,
-                            int x, int y, int width, int height, HWND parent, HMENU menu,
-                            HINSTANCE instance, LPVOID param);
+HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWORD style, int x, int y, int width,
+                            int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 BOOL WINAPI ShowWindow(HWND window, int show_command);
 BOOL WINAPI DestroyWindow(HWND window);
 LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -221,9 +220,8 @@ HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name);
 HGDIOBJ WINAPI GetStockObject(int object);
 
 // Windows kernel
-HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stack_size,
-                           LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
-                           LPDWORD thread_id);
+HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stack_size, LPTHREAD_START_ROUTINE start,
+                           LPVOID parameter, DWORD flags, LPDWORD thread_id);
 BOOL WINAPI SetPriorityClass(HANDLE process, DWORD priority_class);
 HANDLE WINAPI GetCurrentProcess();
 void WINAPI Sleep(DWORD milliseconds);
