@@ -32,5 +32,18 @@ cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64.cmake -DCMAKE_BUILD_
 cmake --build "$build" -j "$(nproc)"
 file "$build/morvane"
 $test || exit 0
+
+# Tests that start a program (the real one, or their own for a death test)
+# start it as the system starts any program: the kernel must hand arm64
+# programs to qemu-user.
+install_missing qemu-user-binfmt
+if ! "$build/morvane" --version >/dev/null 2>&1; then
+  [ -d /proc/sys/fs/binfmt_misc ] && ! [ -e /proc/sys/fs/binfmt_misc/register ] &&
+    $sudo mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
+  [ -e /proc/sys/fs/binfmt_misc/qemu-aarch64 ] ||
+    grep -v '^#' /usr/lib/binfmt.d/qemu-aarch64.conf | $sudo tee /proc/sys/fs/binfmt_misc/register >/dev/null
+fi
+"$build/morvane" --version >/dev/null ||
+  { echo "this machine cannot start arm64 programs through qemu-user (binfmt_misc)"; exit 1; }
 echo "== the suite under qemu-user (the real program's smoke tests left out)"
 cd "$build" && ctest --output-on-failure -j "$(nproc)" -LE smoke -E '^run_script$'

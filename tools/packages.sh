@@ -25,6 +25,6 @@ WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-6
 WINE_PACKAGES=(wine wine64 xvfb xdotool)
 # The arm64 build (tools/arm64.sh): the cross compiler, the emulator that runs
 # its tests, and the program's libraries for arm64 beside the machine's own.
-ARM64_PACKAGES=(cmake make pkg-config g++-aarch64-linux-gnu qemu-user)
+ARM64_PACKAGES=(cmake make pkg-config file g++-aarch64-linux-gnu qemu-user)
 ARM64_LIBRARIES=(libsdl2-dev libx11-dev libxmp-dev zlib1g-dev libavformat-dev libavcodec-dev libswscale-dev
                  libavutil-dev libgtest-dev libbenchmark-dev libxfixes-dev libfreetype-dev)
