@@ -94,7 +94,7 @@ suite() {
   (cd "$dir" && ctest --output-on-failure -j "$jobs" "$@")
 }
 
-# background DIR COMMAND...: a build in the background. Its output goes to
+# background DIR COMMAND...: a build (or a suite) in the background. Its output goes to
 # DIR/build.log, its process to DIR/build.pid, its exit status, seconds and
 # processor seconds to DIR/build.status once it is done.
 background() {
@@ -118,9 +118,9 @@ process_tree() {
   for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do process_tree "$child"; done
 }
 
-# await DIR NAME: waits for a background build, which from now on runs at the
-# priority of everything else (where this shell may raise it: as root); its
-# output follows once it is done.
+# await DIR NAME: waits for a build or suite of the lane, which from now on
+# runs at the priority of everything else (where this shell may raise it: as
+# root); its output follows once it is done.
 await() {
   local dir=$1 name=$2 status seconds cpu
   while [ ! -e "$dir/build.pid" ] && [ ! -e "$dir/build.status" ]; do sleep 1; done
@@ -129,42 +129,59 @@ await() {
   read -r status seconds cpu <"$dir/build.status"
   if [ "$status" -ne 0 ]; then
     cat "$dir/build.log"
-    echo "the build in $dir failed"
+    echo "$name failed (its output is in $dir/build.log)"
     return 1
   fi
-  grep -v '^\[' "$dir/build.log" || true  # its warnings, without the progress lines
-  echo "(built in $seconds s in the background, processors $cpu s)"
+  grep -v '^\[' "$dir/build.log" || true  # a suite's results, a build's warnings without its progress lines
+  echo "($name: $seconds s in the background, processors $cpu s)"
   note "$name (background)" "$seconds" "$cpu"
 }
 
-lanes=(build-windows build-asan build-tsan)
-# Ends the background builds, unless they are done (their process may be
-# another one's by now).
-stop_lane() {
-  [ -e build-asan/lane.done ] || kill $(process_tree "$(cat build-asan/lane.pid 2>/dev/null)") 2>/dev/null || true
+# Two background lanes at the lowest priority, each one step after the
+# other: the Windows build, then the ASan build; the TSan build, then its
+# suite, whose show runs in virtual time and so loses nothing at a low
+# priority. They take the processor time that this shell's phases leave
+# idle: the release build's links, the Wine tests that mostly wait for the
+# show in real time. The Windows build comes first, as its tests do; the TSan
+# suite starts early, since its timeline test alone takes minutes. The lanes
+# are not this shell's children: the processor time they take is counted
+# once they are done, not in the phase that happens to see them end.
+lanes=(build-windows build-asan build-tsan build-tsan/suite)
+# Ends the lanes, unless they are done (their processes may be others' by now).
+stop_lanes() {
+  local name
+  for name in build/lane-a build/lane-b; do
+    [ -e $name.done ] || kill $(process_tree "$(cat $name.pid 2>/dev/null)") 2>/dev/null || true
+  done
 }
-if ! $quick; then
-  mkdir -p "${lanes[@]}"
-  for dir in "${lanes[@]}"; do rm -f "$dir"/build.{status,pid}; done
-  rm -f build-asan/lane.{pid,done}
-  # The builds one after the other, at the lowest priority, in a process that
-  # is not this shell's child: the processor time they take is counted once
-  # they are done, not in the phase that happens to see them end. The Windows
-  # build first: its tests come first.
+# lane NAME STEP...: runs the steps (functions) one after the other in the
+# background at the lowest priority.
+lane() {
+  local name=$1 step
+  shift
   (
     (
-      echo $BASHPID >build-asan/lane.pid
+      echo $BASHPID >$name.pid
       renice -n 19 -p $BASHPID >/dev/null
-      background build-windows bash tools/windows.sh
-      background build-asan build build-asan all -DMORVANE_SANITIZE=address -DMORVANE_BENCHMARKS=OFF
-      read -r status _ _ <build-asan/build.status
-      if [ "$status" -eq 0 ]; then
-        background build-tsan build build-tsan morvane_threads_tests -DMORVANE_SANITIZE=thread -DMORVANE_BENCHMARKS=OFF
-      fi
-      touch build-asan/lane.done
+      for step in "$@"; do $step || break; done
+      touch $name.done
     ) &
   )
-  trap stop_lane EXIT
+}
+windows_build() { background build-windows bash tools/windows.sh; }
+asan_build() { background build-asan build build-asan all -DMORVANE_SANITIZE=address -DMORVANE_BENCHMARKS=OFF; }
+tsan_build() {
+  background build-tsan build build-tsan morvane_threads_tests -DMORVANE_SANITIZE=thread -DMORVANE_BENCHMARKS=OFF
+  [ "$(cut -d' ' -f1 build-tsan/build.status)" -eq 0 ]
+}
+tsan_suite() { background build-tsan/suite suite build-tsan -L threads; }
+if ! $quick; then
+  mkdir -p build "${lanes[@]}"
+  for dir in "${lanes[@]}"; do rm -f "$dir"/build.{status,pid}; done
+  rm -f build/lane-{a,b}.{pid,done}
+  lane build/lane-a windows_build asan_build
+  lane build/lane-b tsan_build tsan_suite
+  trap stop_lanes EXIT
 fi
 
 phase "release build" build build all
@@ -176,7 +193,7 @@ if ! $quick; then
   phase "waiting for the ASan and UBSan build" await build-asan "ASan and UBSan build"
   phase "ASan and UBSan suite" suite build-asan
   phase "waiting for the TSan build" await build-tsan "TSan build, threaded tests"
-  phase "TSan, threaded tests" suite build-tsan -L threads
+  phase "waiting for the TSan suite" await build-tsan/suite "TSan, threaded tests"
   trap - EXIT
 fi
 
