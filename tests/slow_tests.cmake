@@ -11,12 +11,12 @@ set(morvane_slow_tests
   show_test.Keys 280
   command_line_test.CutShort 150
   pictures_test.Generator 105
+  command_line_test.Program 100
   record_test.Recording 90
   shell_test.Run 85
   soundtrack_test.SoundtrackTest 70
   music_test.Music 55
   precalc_test.Tables 20
-  command_line_test.Program 20
   precalc_test.PrecalcThread 20
 )
 while(morvane_slow_tests)
