@@ -3,9 +3,10 @@
 # of PROGRAM, with LABELS, in WORKING_DIRECTORY. A suite's test is named
 # after the program and the suite (show_test.Keys), since two programs may
 # have suites of one name. A suite whose tests are all disabled is listed as
-# disabled, as its tests would be.
+# disabled, as its tests would be. A cross build's programs run under
+# EMULATOR (qemu-user for arm64), for the listing and for the tests.
 get_filename_component(program_name "${PROGRAM}" NAME)
-execute_process(COMMAND "${PROGRAM}" --gtest_list_tests WORKING_DIRECTORY "${WORKING_DIRECTORY}"
+execute_process(COMMAND ${EMULATOR} "${PROGRAM}" --gtest_list_tests WORKING_DIRECTORY "${WORKING_DIRECTORY}"
                 OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result TIMEOUT 120)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "${PROGRAM} --gtest_list_tests failed (${result}):\n${listing}${errors}")
@@ -17,7 +18,11 @@ set(suite "")
 macro(add_suite)
   if(suite)
     set(test "${program_name}.${suite}")
-    string(APPEND script "add_test([==[${test}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n"
+    set(command "")
+    foreach(word IN LISTS EMULATOR ITEMS "${PROGRAM}" "--gtest_filter=${suite}.*")
+      string(APPEND command " [==[${word}]==]")
+    endforeach()
+    string(APPEND script "add_test([==[${test}]==]${command})\n"
            "set_tests_properties([==[${test}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==]"
            " LABELS [==[${LABELS}]==]")
     if(NOT enabled)
