@@ -1,5 +1,5 @@
 # Installs the Debian packages named as arguments that are not installed yet.
-# Sourced by run.sh and test.sh.
+# Sourced by run.sh, test.sh and windows.sh.
 install_missing() {
   local missing=()
   for p in "$@"; do
@@ -13,10 +13,24 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Debian's source packages, where the machine has only the binary ones: the
+# Windows build builds libxmp from Debian's source.
+ensure_source_list() {
+  grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/ && return 0
+  local sudo="" codename
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  echo "adding Debian's source packages to the package sources"
+  printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+    "$codename" | $sudo tee /etc/apt/sources.list.d/debian-sources.sources >/dev/null
+  $sudo apt-get update -qq
+}
+
 BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libx11-dev libxmp-dev zlib1g-dev)
 BUILD_PACKAGES+=(libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
 TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev xvfb xdotool x11-utils libx11-dev libxfixes-dev)
 TEST_PACKAGES+=(libfreetype-dev fonts-urw-base35)
+TEST_PACKAGES+=(ccache)  # each variant's objects kept for the next run
 TEST_PACKAGES+=(file desktop-file-utils)  # the Debian package's dependencies and its desktop entry
 TEST_PACKAGES+=(gdb)  # the stacks of a smoke test's program that hangs
 # The Windows build (tools/windows.sh): the cross compiler, libxmp's source

@@ -2,33 +2,207 @@
 # Builds morvane and runs every test: a release build with the whole suite
 # (the real program under a virtual X server included), the Debian package
 # installed, started and removed again (as root), the Windows build under
-# Wine (tools/windows.sh --test), the suite again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the threaded tests under
-# ThreadSanitizer.
+# Wine (tools/windows.sh --test), the suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the threaded tests under ThreadSanitizer.
+#
+#   bash tools/test.sh           everything
+#   bash tools/test.sh --quick   the release build and its suite alone
+#
+# Every package is installed first, one install after the other. Each
+# variant is then configured and built once, in a folder of its own (build,
+# build-windows, build-asan, build-tsan), through ccache. The Windows build
+# and the sanitizer builds start at once, one after the other, at the lowest
+# priority: they take the processor time that the release build and suite
+# leave idle, so that the tests that run the real program in real time keep
+# the processors they need. The ThreadSanitizer build builds only the test
+# programs it runs, the sanitizer builds no benchmarks. Every phase says how
+# long it took and the processor time it used, and a table at the end adds
+# them up.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+quick=false
+usage="usage: bash tools/test.sh [--quick]"
+case "${1:-}" in
+  "") ;;
+  --quick) quick=true ;;
+  -h | --help) echo "$usage"; exit 0 ;;
+  *) echo "$usage" >&2; exit 2 ;;
+esac
+
+ticks=$(getconf CLK_TCK)
+summary=()
+seconds_since() { echo $(( (${EPOCHREALTIME/./} - ${1/./}) / 1000000 )); }
+# Sets cpu to the processor seconds, user and system, of the processes that
+# this shell started and saw end.
+read_cpu() {
+  local stat
+  read -r -a stat <"/proc/$BASHPID/stat"
+  cpu=$(( (stat[15] + stat[16]) / ticks ))
+}
+# note NAME SECONDS PROCESSOR_SECONDS: a line of the table at the end.
+note() { summary+=("$(printf '%-46s %6d s %6d s' "$@")"); }
+# phase NAME COMMAND...: runs the command as one phase of the table.
+phase() {
+  local name=$1 from=$EPOCHREALTIME cpu cpu_from
+  shift
+  echo "== $name"
+  read_cpu
+  cpu_from=$cpu
+  "$@"
+  read_cpu
+  note "$name" "$(seconds_since "$from")" $((cpu - cpu_from))
+  echo "-- $name: $(seconds_since "$from") s, processors $((cpu - cpu_from)) s"
+}
+started=$EPOCHREALTIME
+
 . tools/packages.sh
-install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+# All of them before any build starts: no install runs beside another.
+installs() {
+  install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+  $quick && return 0
+  install_missing "${WINDOWS_PACKAGES[@]}"
+  ensure_source_list
+  # Where Wine cannot be installed, the Windows tests say so and skip.
+  install_missing "${WINE_PACKAGES[@]}" || echo "Wine could not be installed"
+}
+phase "installs" installs
 jobs=$(nproc)
 
-run_suite() {  # build dir, cmake options..., then -- and ctest options
-  local dir=$1; shift
-  local cmake_opts=() ctest_opts=()
-  while [ $# -gt 0 ] && [ "$1" != "--" ]; do cmake_opts+=("$1"); shift; done
-  [ $# -gt 0 ] && shift
-  ctest_opts=("$@")
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "${cmake_opts[@]}" >/dev/null
-  cmake --build "$dir" -j "$jobs"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs" "${ctest_opts[@]}")
+# The compiler cache, kept where ccache keeps it (~/.cache/ccache unless
+# CCACHE_DIR says otherwise): a second run compiles only what changed, and
+# the generators' own builds, which the tests start, compile once for all
+# variants. The test programs' precompiled headers are cached too.
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+  export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}pch_defines,time_macros,include_file_mtime,include_file_ctime
+fi
+
+# build DIR TARGET CMAKE_OPTION...: configures a variant and builds the target.
+build() {
+  local dir=$1 target=$2
+  shift 2
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs" --target "$target"
 }
 
-echo "== release build, whole suite"
-run_suite build
-echo "== the Debian package: install, start, remove"
-bash packaging/test_package.sh build
-echo "== the Windows build, and the show under Wine"
-bash tools/windows.sh --test
-echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
-run_suite build-asan -DMORVANE_SANITIZE=address
-echo "== ThreadSanitizer, threaded tests"
-run_suite build-tsan -DMORVANE_SANITIZE=thread -- -L threads
+# suite DIR CTEST_OPTION...: runs the tests of a variant that is built.
+suite() {
+  local dir=$1
+  shift
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" "$@")
+}
+
+# background DIR COMMAND...: a build (or a suite) in the background. Its output goes to
+# DIR/build.log, its process to DIR/build.pid, its exit status, seconds and
+# processor seconds to DIR/build.status once it is done.
+background() {
+  local dir=$1 from=$EPOCHREALTIME status=0 cpu cpu_from
+  shift
+  mkdir -p "$dir"
+  rm -f "$dir/build.status"
+  read_cpu
+  cpu_from=$cpu
+  "$@" >"$dir/build.log" 2>&1 &
+  echo $! >"$dir/build.pid"
+  wait $! || status=$?
+  read_cpu
+  echo "$status $(seconds_since "$from") $((cpu - cpu_from))" >"$dir/build.status"
+}
+
+# The process and every process under it.
+process_tree() {
+  echo "$1"
+  local child
+  for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do process_tree "$child"; done
+}
+
+# await DIR NAME: waits for a build or suite of the lane, which from now on
+# runs at the priority of everything else (where this shell may raise it: as
+# root); its output follows once it is done.
+await() {
+  local dir=$1 name=$2 status seconds cpu
+  while [ ! -e "$dir/build.pid" ] && [ ! -e "$dir/build.status" ]; do sleep 1; done
+  renice -n "$(nice)" -p $(process_tree "$(cat "$dir/build.pid" 2>/dev/null)") >/dev/null 2>&1 || true
+  while [ ! -e "$dir/build.status" ]; do sleep 1; done
+  read -r status seconds cpu <"$dir/build.status"
+  if [ "$status" -ne 0 ]; then
+    cat "$dir/build.log"
+    echo "$name failed (its output is in $dir/build.log)"
+    return 1
+  fi
+  grep -v '^\[' "$dir/build.log" || true  # a suite's results, a build's warnings without its progress lines
+  echo "($name: $seconds s in the background, processors $cpu s)"
+  note "$name (background)" "$seconds" "$cpu"
+}
+
+# Two background lanes at the lowest priority, each one step after the
+# other: the Windows build, then the ASan build; the TSan build, then its
+# suite, whose show runs in virtual time and so loses nothing at a low
+# priority. They take the processor time that this shell's phases leave
+# idle: the release build's links, the Wine tests that mostly wait for the
+# show in real time. The Windows build comes first, as its tests do; the TSan
+# suite starts early, since its timeline test alone takes minutes. The lanes
+# are not this shell's children: the processor time they take is counted
+# once they are done, not in the phase that happens to see them end.
+lanes=(build-windows build-asan build-tsan build-tsan/suite)
+# Ends the lanes, unless they are done (their processes may be others' by now).
+stop_lanes() {
+  local name
+  for name in build/lane-a build/lane-b; do
+    [ -e $name.done ] || kill $(process_tree "$(cat $name.pid 2>/dev/null)") 2>/dev/null || true
+  done
+}
+# lane NAME STEP...: runs the steps (functions) one after the other in the
+# background at the lowest priority.
+lane() {
+  local name=$1 step
+  shift
+  (
+    (
+      echo $BASHPID >$name.pid
+      renice -n 19 -p $BASHPID >/dev/null
+      for step in "$@"; do $step || break; done
+      touch $name.done
+    ) &
+  )
+}
+windows_build() { background build-windows bash tools/windows.sh; }
+asan_build() { background build-asan build build-asan all -DMORVANE_SANITIZE=address -DMORVANE_BENCHMARKS=OFF; }
+tsan_build() {
+  background build-tsan build build-tsan morvane_threads_tests -DMORVANE_SANITIZE=thread -DMORVANE_BENCHMARKS=OFF
+  [ "$(cut -d' ' -f1 build-tsan/build.status)" -eq 0 ]
+}
+tsan_suite() { background build-tsan/suite suite build-tsan -L threads; }
+if ! $quick; then
+  mkdir -p build "${lanes[@]}"
+  for dir in "${lanes[@]}"; do rm -f "$dir"/build.{status,pid}; done
+  rm -f build/lane-{a,b}.{pid,done}
+  lane build/lane-a windows_build asan_build
+  lane build/lane-b tsan_build tsan_suite
+  trap stop_lanes EXIT
+fi
+
+phase "release build" build build all
+phase "release suite" suite build
+if ! $quick; then
+  phase "the Debian package: install, start, remove" bash packaging/test_package.sh build
+  phase "waiting for the Windows build" await build-windows "Windows build, libxmp included"
+  phase "the Windows build under Wine" bash tools/windows.sh --test
+  phase "waiting for the ASan and UBSan build" await build-asan "ASan and UBSan build"
+  phase "ASan and UBSan suite" suite build-asan
+  phase "waiting for the TSan build" await build-tsan "TSan build, threaded tests"
+  phase "waiting for the TSan suite" await build-tsan/suite "TSan, threaded tests"
+  trap - EXIT
+fi
+
+read_cpu
+if ! $quick; then
+  for dir in "${lanes[@]}"; do
+    cpu=$((cpu + $(cut -d' ' -f3 "$dir/build.status")))
+  done
+fi
+note "all" "$(seconds_since "$started")" "$cpu"
+echo "== time taken, and processor time"
+printf '%s\n' "${summary[@]}"

@@ -21,18 +21,6 @@ jobs=$(nproc)
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 
-# Debian's source packages, where the machine has only the binary ones.
-ensure_source_list() {
-  grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/ && return 0
-  local sudo="" codename
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-  echo "adding Debian's source packages to the package sources"
-  printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-    "$codename" | $sudo tee /etc/apt/sources.list.d/debian-sources.sources >/dev/null
-  $sudo apt-get update -qq
-}
-
 # libxmp as a static library for Windows, from the same source as Debian's
 # own libxmp: the Windows program decodes exactly as the Linux one.
 build_libxmp() {
