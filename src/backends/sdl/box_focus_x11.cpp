@@ -5,6 +5,8 @@
 
 #include <chrono>
 
+#include "backends/sdl/box_threads.h"
+
 namespace platform {
 
 namespace {
@@ -89,7 +91,7 @@ BoxFocus::BoxFocus(const char* caption) : caption_(caption), display_(XOpenDispl
     }
     watcher_display = display_;
     previous_handler = XSetErrorHandler(ignore_errors);
-    watcher_ = std::thread([this] { watch(); });
+    watcher_ = start_box_thread([this] { watch(); });
 }
 
 BoxFocus::~BoxFocus() {
@@ -103,10 +105,13 @@ BoxFocus::~BoxFocus() {
 
 void BoxFocus::watch() {
     while (!done_) {
-        if (Window box = find_box(display_, caption_)) {
-            XSetInputFocus(display_, box, RevertToPointerRoot, CurrentTime);
-            XSync(display_, False);
-            return;
+        {
+            auto working = box_work();
+            if (Window box = find_box(display_, caption_)) {
+                XSetInputFocus(display_, box, RevertToPointerRoot, CurrentTime);
+                XSync(display_, False);
+                return;
+            }
         }
         std::this_thread::sleep_for(look_interval);
     }

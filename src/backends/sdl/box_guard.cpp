@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "backends/sdl/box_threads.h"
 #include "backends/sdl/stop_signals.h"
 
 namespace platform {
@@ -85,7 +86,7 @@ BoxGuard::BoxGuard() {
         pthread_atfork(nullptr, nullptr, box_dies_with_program);
     }
     box_up = true;
-    watcher_ = std::thread([this] { watch(); });
+    watcher_ = start_box_thread([this] { watch(); });
 }
 
 BoxGuard::~BoxGuard() {
@@ -101,7 +102,10 @@ void BoxGuard::watch() {
     while (!done_ && !wait_for_stop_signal(look_interval_ms)) {
     }
     while (!done_) {
-        kill_children();
+        {
+            auto working = box_work();
+            kill_children();
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(look_interval_ms));
     }
 }
