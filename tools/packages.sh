@@ -33,6 +33,7 @@ TEST_PACKAGES+=(libfreetype-dev fonts-urw-base35)
 TEST_PACKAGES+=(ccache)  # each variant's objects kept for the next run
 TEST_PACKAGES+=(file desktop-file-utils)  # the Debian package's dependencies and its desktop entry
 TEST_PACKAGES+=(gdb)  # the stacks of a smoke test's program that hangs
+TEST_PACKAGES+=(clang-format)  # the code's style
 # The Windows build (tools/windows.sh): the cross compiler, libxmp's source
 # package and the zip; its tests add Wine and the virtual X server's tools.
 WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev zip)

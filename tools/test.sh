@@ -68,6 +68,14 @@ installs() {
 phase "installs" installs
 jobs=$(nproc)
 
+# One style for the tree, as .clang-format has it; `clang-format -i FILE`
+# puts a file right.
+style() {
+  find src tests bench tools \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) -print0 |
+    xargs -0 clang-format --dry-run --Werror
+}
+phase "the code's style" style
+
 # The compiler cache, kept where ccache keeps it (~/.cache/ccache unless
 # CCACHE_DIR says otherwise): a second run compiles only what changed, and
 # the generators' own builds, which the tests start, compile once for all
