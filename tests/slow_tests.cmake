@@ -6,9 +6,9 @@
 # (Read by ctest after the discovered tests; a test that a variant does not
 # have is passed over.)
 set(morvane_slow_tests
-  show_test.Timeline 450
-  show_test.Faults 420
-  show_test.Keys 280
+  show_test.Keys 300
+  show_test.Faults 280
+  show_test.Timeline 260
   command_line_test.CutShort 150
   pictures_test.Generator 105
   command_line_test.Program 100

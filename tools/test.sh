@@ -85,6 +85,10 @@ if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
   export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}pch_defines,time_macros,include_file_mtime,include_file_ctime
+  # The compiler's own list of includes instead of a second run of the
+  # preprocessor: a compile that is not in the cache yet costs no more than
+  # without ccache.
+  export CCACHE_DEPEND=${CCACHE_DEPEND:-true}
 fi
 
 # build DIR TARGET CMAKE_OPTION...: configures a variant and builds the target.

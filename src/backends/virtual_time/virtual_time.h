@@ -97,6 +97,10 @@ public:
     // The sound device took `count` frames, the first of which is the
     // `position`th frame counted from the clock's 0.
     virtual void sound(const int16_t* frames, int count, int64_t position) = 0;
+    // Whether the flips' frames are kept for take_presented while this
+    // observer looks on: a copy of every new frame, which an observer that
+    // only follows the clock does without.
+    virtual bool takes_frames() const { return true; }
 
 protected:
     ~Observer() = default;

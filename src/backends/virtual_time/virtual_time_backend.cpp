@@ -278,7 +278,8 @@ void present(const uint16_t* pixels, int pitch_bytes, int width, int height, boo
         std::lock_guard lock(mutex);
         ++state.flips;
         // An offline run receives each new frame as it is presented.
-        if (changed && observer.load()) {
+        virtual_time::Observer* watcher = observer.load();
+        if (changed && watcher && watcher->takes_frames()) {
             for (int y = 0; y < std::min(height, screen_height); ++y)
                 std::copy_n(reinterpret_cast<const uint16_t*>(reinterpret_cast<const unsigned char*>(pixels) +
                                                               size_t(y) * pitch_bytes),
