@@ -82,11 +82,15 @@ judge() { "$host/tests/screen_judge" judge "$out/$1.png" "$frames" "$2"; }
 # start_show NAME sound|none [WINEDEBUG]: the show in the background, its
 # standard error in NAME.log; with sound, a recording in NAME.raw and the
 # song's start in NAME.start. Wine does not hold a flip until the next
-# refresh, so the show draws as many frames as it is given time for: it
-# runs at the lowest priority, beside the test command's background builds,
-# and still draws more than the display shows (it follows the song's clock).
+# refresh, so the show draws as many frames as it is given time for: the
+# whole show runs at the lowest priority, beside the test command's
+# background builds, and still draws more than the display shows (it follows
+# the song's clock). The short runs keep the normal priority: there, a
+# window closed by Alt+F4 while a frame was drawn at the lowest priority
+# ended the show once with status 1.
 start_show() {
-  local name=$1 sound=$2 debug=${3:--all}
+  local name=$1 sound=$2 debug=${3:--all} priority=0
+  [ "$name" = whole ] && priority=19
   local home=$out/home-$name
   mkdir -p "$home"
   if [ "$sound" = sound ]; then
@@ -95,10 +99,10 @@ start_show() {
     "$host/tests/paced_sound" "$out/$name.pipe" "$out/$name.raw" "$out/$name.start" &
     reader=$!
     # Of a trace, only the calls of Restore and the activations are kept.
-    HOME=$home WINEDLLOVERRIDES=$alsa_only WINEDEBUG=$debug nice -n 19 wine "$build/morvane.exe" \
+    HOME=$home WINEDLLOVERRIDES=$alsa_only WINEDEBUG=$debug nice -n $priority wine "$build/morvane.exe" \
       2> >(grep --line-buffered -E '_Restore |device_parent_activate|^[^0-9]' >"$out/$name.log") &
   else
-    HOME=$home WINEDLLOVERRIDES=$no_sound_driver nice -n 19 wine "$build/morvane.exe" 2>"$out/$name.log" &
+    HOME=$home WINEDLLOVERRIDES=$no_sound_driver nice -n $priority wine "$build/morvane.exe" 2>"$out/$name.log" &
   fi
   show=$!
 }
