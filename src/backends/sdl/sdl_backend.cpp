@@ -1,7 +1,8 @@
 // The SDL2 backend of the real program: a borderless full-screen window on
 // the desktop that shows the 640×480 picture crisply scaled and letter-boxed
 // at the 60 frames a second of the program's display mode (on the desktop's
-// vertical blank where the renderer waits for it), the keyboard as
+// vertical blank where the renderer waits for it; through SDL's software
+// renderer where the X server has no direct rendering), the keyboard as
 // virtual-key messages with the keypad as Windows sends it, focus changes as
 // activations, message boxes that Return and Escape close (each also a line
 // on standard error), SIGINT and SIGTERM as the window's close (they end a
