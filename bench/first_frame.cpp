@@ -5,8 +5,6 @@
 // for the first sample that is not silence, then ends the program.
 //
 //   first_frame PROGRAM AUDIO_FILE [RUNS]
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,26 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "smoke/screen_lit.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 double ms_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// Whether the square in the middle of the screen shows anything but black.
-bool screen_lit(Display* display) {
-    int width = DisplayWidth(display, DefaultScreen(display)), height = DisplayHeight(display, DefaultScreen(display));
-    constexpr int side = 64;
-    XImage* image = XGetImage(display, DefaultRootWindow(display), width / 2 - side / 2, height / 2 - side / 2, side,
-                              side, AllPlanes, ZPixmap);
-    if (!image) return false;
-    bool lit = false;
-    for (int y = 0; y < side && !lit; ++y)
-        for (int x = 0; x < side && !lit; ++x) lit = (XGetPixel(image, x, y) & 0xFFFFFF) != 0;
-    XDestroyImage(image);
-    return lit;
 }
 
 // Whether the audio written so far holds a sample that is not silence.

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Runs the real program under a virtual X server, checks that its window opens
-# with its caption and icon, ends it the way the third argument says and
-# expects exit status 0:
+# with its caption and icon and that its picture shows, ends it the way the
+# third argument says and expects exit status 0:
 #   escape     the Escape key;
+#   opengl     the Escape key, the picture drawn through OpenGL (a virtual X
+#              server has no direct rendering, so the program would choose
+#              SDL's software renderer);
 #   close      the window's close, as a window manager's close button sends it;
 #   destroy    another client destroys the window (as `xdotool windowclose`);
 #   terminate  SIGTERM to the program;
@@ -10,10 +13,11 @@
 #   sound      Escape after some seconds of music written by SDL's disk
 #              driver, then compared with the module.
 set -euo pipefail
-program=$1 closer=$2 how=$3 comparer=${4:-} module=${5:-}
+program=$1 closer=$2 how=$3 picture=$4 comparer=${5:-} module=${6:-}
 . "$(dirname "$0")/virtual_x.sh"
 start_virtual_x 1280x960x24
 export SDL_AUDIODRIVER=dummy
+[ "$how" = opengl ] && export SDL_RENDER_DRIVER=opengl
 if [ "$how" = sound ]; then
   recording=$(mktemp)
   export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$recording
@@ -29,9 +33,10 @@ wait_for_program_window
 has_icon() { [[ $(xprop -name 'morvane v1.00' _NET_WM_ICON 2>/dev/null) == *"Icon (64 x 64)"* ]]; }
 for _ in $(seq 50); do has_icon && break; sleep 0.1; done
 has_icon || { echo "no icon on the window"; exit 1; }
+"$picture" 5 || { echo "the program's picture does not show"; exit 1; }
 sleep 1
 case "$how" in
-  escape) xdotool key Escape ;;
+  escape | opengl) xdotool key Escape ;;
   close) "$closer" 'morvane v1.00' ;;
   destroy) xdotool search --name '^morvane v1\.00$' windowclose ;;
   terminate) kill -TERM $pid ;;

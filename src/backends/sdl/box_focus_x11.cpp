@@ -1,33 +1,17 @@
 #include "backends/sdl/box_focus.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <chrono>
 
 #include "backends/sdl/box_threads.h"
+#include "backends/sdl/desktop.h"
 
 namespace platform {
 
 namespace {
 
 constexpr auto look_interval = std::chrono::milliseconds(20);
-
-// A window manager that follows the desktop conventions says so on the root
-// window; it then hands out the focus itself.
-bool window_manager_runs(Display* display) {
-    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
-    if (check == None) return false;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* value = nullptr;
-    bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format,
-                                    &count, &after, &value) == Success &&
-                 type == XA_WINDOW && count == 1;
-    if (value) XFree(value);
-    return found;
-}
 
 // SDL names its box by the desktop's UTF-8 title only; older windows by WM_NAME.
 bool named(Display* display, Window window, const std::string& name) {

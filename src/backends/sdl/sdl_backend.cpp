@@ -1,7 +1,8 @@
 // The SDL2 backend of the real program: a borderless full-screen window on
 // the desktop that shows the 640×480 picture crisply scaled and letter-boxed
 // at the 60 frames a second of the program's display mode (on the desktop's
-// vertical blank where the renderer waits for it), the keyboard as
+// vertical blank where the renderer waits for it; through SDL's software
+// renderer where the X server has no direct rendering), the keyboard as
 // virtual-key messages with the keypad as Windows sends it, focus changes as
 // activations, message boxes that Return and Escape close (each also a line
 // on standard error), SIGINT and SIGTERM as the window's close (they end a
@@ -37,6 +38,7 @@
 #include "backends/sdl/box_colours.h"
 #include "backends/sdl/box_focus.h"
 #include "backends/sdl/box_guard.h"
+#include "backends/sdl/desktop.h"
 #include "backends/sdl/frame_pacing.h"
 #include "backends/sdl/stop_signals.h"
 #include "backends/sdl/window_loss.h"
@@ -277,14 +279,27 @@ bool create_window(const char* title, int width, int height) {
         width = desktop.w;
         height = desktop.h;
     }
-    sdl.window = SDL_CreateWindow(title, x, y, width, height,
-                                  SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+    // On X, what the desktop offers decides two things (desktop.h says why):
+    // full-screen, which only a window manager grants, and SDL would wait a
+    // tenth of a second for in vain where none runs (the window covers the
+    // desktop by itself); and the renderer, SDL's own software one where
+    // OpenGL would be software too, unless SDL_RENDER_DRIVER asks for one.
+    platform::Desktop offers{true, true};
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) offers = platform::look_at_desktop();
+    bool software = !offers.direct_rendering && !SDL_getenv("SDL_RENDER_DRIVER");
+    Uint32 fullscreen = offers.window_manager ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
+    sdl.window = SDL_CreateWindow(title, x, y, width, height, fullscreen | SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
     if (!sdl.window) {
         start_failed(title, "cannot open a window");
         return false;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (software) {
+        // The window's own memory, shared with the X server: no OpenGL behind it.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    } else {
+        sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    }
     if (!sdl.renderer) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
     if (!sdl.renderer) {
         start_failed(title, "cannot draw into the window");  // the window is still hidden
@@ -377,22 +392,49 @@ void run_thread(std::function<void()> body) { std::thread(std::move(body)).detac
 bool display_565() { return true; }
 int pitch_padding_bytes() { return 0; }
 
+// The software renderer scales quickly only between textures of the
+// window's own format; it would convert every pixel of the scaled picture
+// one at a time. So its texture takes the window's format, and the frame is
+// converted once at its own size. Other renderers take the frame as it is.
+Uint32 texture_format(Uint32 frame_format) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(sdl.renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) {
+        Uint32 window_format = SDL_GetWindowPixelFormat(sdl.window);
+        if (window_format != SDL_PIXELFORMAT_UNKNOWN) return window_format;
+    }
+    return frame_format;
+}
+
+void upload(Uint32 format, const uint16_t* pixels, int pitch_bytes, int width, int height) {
+    Uint32 texture_format = format;
+    SDL_QueryTexture(sdl.texture, &texture_format, nullptr, nullptr, nullptr);
+    void* texels = nullptr;
+    int texel_pitch = 0;
+    if (texture_format == format || SDL_LockTexture(sdl.texture, nullptr, &texels, &texel_pitch) != 0) {
+        SDL_UpdateTexture(sdl.texture, nullptr, pixels, pitch_bytes);
+        return;
+    }
+    SDL_ConvertPixels(width, height, format, pixels, pitch_bytes, texture_format, texels, texel_pitch);
+    SDL_UnlockTexture(sdl.texture);
+}
+
 // The frame is made ready, then held until its slot on the show's 60 Hz
 // timeline; a renderer that waits for the vertical blank then puts it on the
 // desktop's next refresh. A renderer's wait alone would pace the show to the
 // desktop's rate, or not at all where it does not wait.
 void present(const uint16_t* pixels, int pitch_bytes, int width, int height, bool is565, bool) {
     if (sdl.renderer) {
+        Uint32 format = is565 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555;
         if (!sdl.texture || sdl.texture_is565 != is565) {
             if (sdl.texture) SDL_DestroyTexture(sdl.texture);
-            sdl.texture = SDL_CreateTexture(sdl.renderer, is565 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555,
-                                            SDL_TEXTUREACCESS_STREAMING, width, height);
+            sdl.texture =
+                SDL_CreateTexture(sdl.renderer, texture_format(format), SDL_TEXTUREACCESS_STREAMING, width, height);
             sdl.texture_is565 = is565;
         }
         int out_width = 0, out_height = 0;
         SDL_GetRendererOutputSize(sdl.renderer, &out_width, &out_height);
         SDL_Rect target = letterbox(out_width, out_height, width, height);
-        SDL_UpdateTexture(sdl.texture, nullptr, pixels, pitch_bytes);
+        upload(format, pixels, pitch_bytes, width, height);
         SDL_RenderClear(sdl.renderer);
         SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, &target);
     }
