@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a build folder (the first argument), installs
 # it on this machine, checks what it put where, starts the installed program
-# under a virtual X server (Escape ends it), records half a second of the show
+# under a virtual X server (its picture shows, Escape ends it), records half a second of the show
 # with it, removes the package and checks that nothing of it is left.
 # It changes the machine: it runs only as root, and only where morvane is not
 # installed already (as on CI's fresh machine).
@@ -41,8 +41,9 @@ desktop-file-validate /usr/share/applications/morvane.desktop
 [ "$(command -v morvane)" = /usr/bin/morvane ]
 morvane --version
 
-# The installed program: its window with its icon, Escape ends it with 0.
-bash tests/smoke/smoke.sh /usr/bin/morvane /bin/false escape
+# The installed program: its window with its icon and its picture, Escape
+# ends it with 0.
+bash tests/smoke/smoke.sh /usr/bin/morvane /bin/false escape "$build/tests/wait_for_picture"
 # And its recording, with FFmpeg's libraries as the package brought them.
 work=$(mktemp -d)
 (cd "$work" && morvane --record check.mp4 --until 0.5 2>/dev/null)
