@@ -47,7 +47,6 @@ struct ScriptedMessage {
 struct State {
     bool is565 = true;
     int padding = default_padding;
-    int calls[static_cast<int>(platform::Call::Count)] = {};
     std::multimap<platform::Call, Failure> failures;
     int locks = 0;
     std::vector<int> pointerless_locks;
@@ -82,6 +81,11 @@ State state;
 std::atomic<int64_t> clock_counts{0};
 std::atomic<void (*)(int)> background_sleep_hook{nullptr};
 std::atomic<void (*)(platform::Call, int)> failable_call_hook{nullptr};
+// Every letter's copy passes through the count of failable calls, so it
+// takes no lock: each call's count is an atomic of its own, and the failures
+// are looked up only once a test has asked for one.
+std::atomic<int> call_counts[static_cast<int>(platform::Call::Count)];
+std::atomic<bool> failures_asked{false};
 std::atomic<int> background_sleeps{0};
 std::atomic<virtual_time::Observer*> observer{nullptr};
 const std::thread::id main_thread = std::this_thread::get_id();
@@ -380,12 +384,9 @@ void audio_close() {
 void raise_thread_priority() {}
 
 HRESULT injected_failure(Call call) {
-    int n;
-    {
-        std::lock_guard lock(mutex);
-        n = ++state.calls[static_cast<int>(call)];
-    }
+    int n = call_counts[static_cast<int>(call)].fetch_add(1, std::memory_order_relaxed) + 1;
     if (auto hook = failable_call_hook.load()) hook(call, n);
+    if (!failures_asked.load(std::memory_order_acquire)) return 0;
     std::lock_guard lock(mutex);
     auto [begin, end] = state.failures.equal_range(call);
     for (auto it = begin; it != end; ++it)
@@ -453,6 +454,8 @@ void reset() {
         background_sleep_hook = nullptr;
         background_sleeps = 0;
         failable_call_hook = nullptr;
+        for (auto& count : call_counts) count.store(0, std::memory_order_relaxed);
+        failures_asked = false;
         observer = nullptr;
     }
     let_background_go();
@@ -472,8 +475,9 @@ void set_pitch_padding(int bytes) {
 
 void fail_call(Call call, int nth, HRESULT code, int times) {
     std::lock_guard lock(mutex);
-    int done = state.calls[static_cast<int>(call)];
+    int done = call_counts[static_cast<int>(call)].load(std::memory_order_relaxed);
     state.failures.emplace(call, Failure{done + nth, done + nth + times - 1, code});
+    failures_asked.store(true, std::memory_order_release);
 }
 
 void on_failable_call(void (*hook)(Call, int)) { failable_call_hook = hook; }
