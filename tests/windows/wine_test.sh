@@ -85,12 +85,13 @@ judge() { "$host/tests/screen_judge" judge "$out/$1.png" "$frames" "$2"; }
 # refresh, so the show draws as many frames as it is given time for: the
 # whole show runs at the lowest priority, beside the test command's
 # background builds, and still draws more than the display shows (it follows
-# the song's clock). The short runs keep the normal priority: there, a
-# window closed by Alt+F4 while a frame was drawn at the lowest priority
-# ended the show once with status 1.
+# the song's clock). So does the run that Escape ends; the other two keep
+# the normal priority. A window closed by Alt+F4 is deactivated before it is
+# destroyed, which loses the surfaces: a sunrise frame drawn in between at
+# the lowest priority reports the loss, and the show ends with status 1.
 start_show() {
   local name=$1 sound=$2 debug=${3:--all} priority=0
-  [ "$name" = whole ] && priority=19
+  [ "$name" = whole ] || [ "$name" = escape ] && priority=19
   local home=$out/home-$name
   mkdir -p "$home"
   if [ "$sound" = sound ]; then
