@@ -410,10 +410,11 @@ void upload(Uint32 format, const uint16_t* pixels, int pitch_bytes, int width, i
     SDL_QueryTexture(sdl.texture, &texture_format, nullptr, nullptr, nullptr);
     void* texels = nullptr;
     int texel_pitch = 0;
-    if (texture_format == format || SDL_LockTexture(sdl.texture, nullptr, &texels, &texel_pitch) != 0) {
+    if (texture_format == format) {
         SDL_UpdateTexture(sdl.texture, nullptr, pixels, pitch_bytes);
         return;
     }
+    if (SDL_LockTexture(sdl.texture, nullptr, &texels, &texel_pitch) != 0) return;  // the frame before stays
     SDL_ConvertPixels(width, height, format, pixels, pitch_bytes, texture_format, texels, texel_pitch);
     SDL_UnlockTexture(sdl.texture);
 }
