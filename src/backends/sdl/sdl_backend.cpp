@@ -58,7 +58,8 @@ struct SdlState {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;  // draws into the window; made with it
     SDL_Texture* texture = nullptr;    // the frame on its way to the window; made at the first present
-    bool texture_is565 = false;        // the texture's pixel format: 5-6-5, or 1-5-5-5
+    bool texture_is565 = false;        // the frames it was made for: 5-6-5, or 1-5-5-5
+    Uint32 texel_format = 0;           // its own pixel format, which may be the window's
     platform::FramePacer pacer{counts_per_second, mode_refresh_hz};  // the show's 60 Hz timeline
     SDL_AudioDeviceID audio_device = 0;
     // What SDL's audio thread pulls from, null while no song plays; changed
@@ -406,16 +407,14 @@ Uint32 texture_format(Uint32 frame_format) {
 }
 
 void upload(Uint32 format, const uint16_t* pixels, int pitch_bytes, int width, int height) {
-    Uint32 texture_format = format;
-    SDL_QueryTexture(sdl.texture, &texture_format, nullptr, nullptr, nullptr);
     void* texels = nullptr;
     int texel_pitch = 0;
-    if (texture_format == format) {
+    if (sdl.texel_format == format) {
         SDL_UpdateTexture(sdl.texture, nullptr, pixels, pitch_bytes);
         return;
     }
     if (SDL_LockTexture(sdl.texture, nullptr, &texels, &texel_pitch) != 0) return;  // the frame before stays
-    SDL_ConvertPixels(width, height, format, pixels, pitch_bytes, texture_format, texels, texel_pitch);
+    SDL_ConvertPixels(width, height, format, pixels, pitch_bytes, sdl.texel_format, texels, texel_pitch);
     SDL_UnlockTexture(sdl.texture);
 }
 
@@ -428,8 +427,8 @@ void present(const uint16_t* pixels, int pitch_bytes, int width, int height, boo
         Uint32 format = is565 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555;
         if (!sdl.texture || sdl.texture_is565 != is565) {
             if (sdl.texture) SDL_DestroyTexture(sdl.texture);
-            sdl.texture =
-                SDL_CreateTexture(sdl.renderer, texture_format(format), SDL_TEXTUREACCESS_STREAMING, width, height);
+            sdl.texel_format = texture_format(format);
+            sdl.texture = SDL_CreateTexture(sdl.renderer, sdl.texel_format, SDL_TEXTUREACCESS_STREAMING, width, height);
             sdl.texture_is565 = is565;
         }
         int out_width = 0, out_height = 0;
