@@ -145,4 +145,17 @@ void letters(benchmark::State& state) {
 }
 BENCHMARK(letters)->Unit(benchmark::kMicrosecond);
 
+// The same letters with their glyphs cut to the first 1, 8, 16 or all 31
+// rows: what a letter costs whatever its size (its place, the call and
+// BltFast's checks) and what each row adds (the copy).
+void letter_rows(benchmark::State& state) {
+    open_zoomer();
+    busy_letters();
+    for (LetterSlot& s : letter_display.slots)
+        if (s.used) s.glyph.bottom = s.glyph.top + state.range(0);
+    for (auto _ : state) letter_display.draw(back_surface);
+    no_letters();
+}
+BENCHMARK(letter_rows)->ArgName("rows")->Arg(1)->Arg(8)->Arg(16)->Arg(31)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
