@@ -58,8 +58,8 @@ struct SdlState {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;  // draws into the window; made with it
     SDL_Texture* texture = nullptr;    // the frame on its way to the window; made at the first present
-    bool texture_is565 = false;        // the frames it was made for: 5-6-5, or 1-5-5-5
-    Uint32 texel_format = 0;           // its own pixel format, which may be the window's
+    Uint32 frame_format = 0;           // of the frames it takes: 5-6-5, or 1-5-5-5
+    Uint32 texel_format = 0;           // its own, which may be the window's
     platform::FramePacer pacer{counts_per_second, mode_refresh_hz};  // the show's 60 Hz timeline
     SDL_AudioDeviceID audio_device = 0;
     // What SDL's audio thread pulls from, null while no song plays; changed
@@ -425,11 +425,11 @@ void upload(Uint32 format, const uint16_t* pixels, int pitch_bytes, int width, i
 void present(const uint16_t* pixels, int pitch_bytes, int width, int height, bool is565, bool) {
     if (sdl.renderer) {
         Uint32 format = is565 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555;
-        if (!sdl.texture || sdl.texture_is565 != is565) {
+        if (!sdl.texture || sdl.frame_format != format) {
             if (sdl.texture) SDL_DestroyTexture(sdl.texture);
             sdl.texel_format = texture_format(format);
             sdl.texture = SDL_CreateTexture(sdl.renderer, sdl.texel_format, SDL_TEXTUREACCESS_STREAMING, width, height);
-            sdl.texture_is565 = is565;
+            sdl.frame_format = format;
         }
         int out_width = 0, out_height = 0;
         SDL_GetRendererOutputSize(sdl.renderer, &out_width, &out_height);
