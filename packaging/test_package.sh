@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a build folder (the first argument), installs
 # it on this machine, checks what it put where, starts the installed program
-# under a virtual X server (its picture shows, Escape ends it), records half a second of the show
-# with it, removes the package and checks that nothing of it is left.
+# under a virtual X server (its picture shows, Escape ends it), records half a
+# second of the show with it, removes the package and checks that nothing of
+# it is left.
 # It changes the machine: it runs only as root, and only where morvane is not
 # installed already (as on CI's fresh machine).
 set -euo pipefail

@@ -91,7 +91,7 @@ judge() { "$host/tests/screen_judge" judge "$out/$1.png" "$frames" "$2"; }
 # the lowest priority reports the loss, and the show ends with status 1.
 start_show() {
   local name=$1 sound=$2 debug=${3:--all} priority=0
-  [ "$name" = whole ] || [ "$name" = escape ] && priority=19
+  case $name in whole | escape) priority=19 ;; esac
   local home=$out/home-$name
   mkdir -p "$home"
   if [ "$sound" = sound ]; then

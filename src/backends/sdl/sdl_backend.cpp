@@ -407,12 +407,12 @@ Uint32 texture_format(Uint32 frame_format) {
 }
 
 void upload(Uint32 format, const uint16_t* pixels, int pitch_bytes, int width, int height) {
-    void* texels = nullptr;
-    int texel_pitch = 0;
     if (sdl.texel_format == format) {
         SDL_UpdateTexture(sdl.texture, nullptr, pixels, pitch_bytes);
         return;
     }
+    void* texels = nullptr;
+    int texel_pitch = 0;
     if (SDL_LockTexture(sdl.texture, nullptr, &texels, &texel_pitch) != 0) return;  // the frame before stays
     SDL_ConvertPixels(width, height, format, pixels, pitch_bytes, sdl.texel_format, texels, texel_pitch);
     SDL_UnlockTexture(sdl.texture);
