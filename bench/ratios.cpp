@@ -146,6 +146,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    virtual_time::install();
     // Defaults for a shared machine, which the command line may override.
     std::vector<char*> args(argv, argv + argc);
     std::string repetitions = "--benchmark_repetitions=15", interleave = "--benchmark_enable_random_interleaving=true",

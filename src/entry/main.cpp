@@ -1,5 +1,7 @@
 // The process entry on systems without WinMain of their own: the command
-// line, then the show on the display (SDL) or offline in virtual time.
+// line, the backend, then the show on the display (SDL) or offline in
+// virtual time. Nothing before main needs a backend: the stand-in answers
+// the program's static objects itself.
 #include <windows.h>
 
 #include <cstdio>
@@ -10,17 +12,6 @@
 #include "kit/silent_output.h"
 #include "standin/calendar.h"
 #include "offline/command_line.h"
-
-namespace {
-
-// The desktop's backend unless the command line asks for a run in virtual
-// time; chosen before the program's own static objects are made, since its
-// stopwatch reads the performance counter as it is made.
-struct DesktopFirst {
-    DesktopFirst() { platform::use_backend(platform::sdl_backend()); }
-} desktop_first __attribute__((init_priority(101)));
-
-}  // namespace
 
 int main(int argc, char** argv) {
     platform::CommandLine line;
@@ -33,11 +24,13 @@ int main(int argc, char** argv) {
         std::fputs((line.help ? platform::usage_text() : platform::version_text()).c_str(), stdout);
         return 0;
     }
+    // The backend: virtual time for a run offline, the desktop otherwise.
     if (line.offline()) {
         virtual_time::install();
         line.run.progress = true;
         return platform::run_offline(line.run);
     }
+    platform::use_backend(platform::sdl_backend());
     if (line.run.seed) platform::seed_calendar(*line.run.seed);
     silent_output::choose(line.silent);
     return WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOW);

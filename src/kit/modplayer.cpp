@@ -49,7 +49,6 @@ struct FileCallbacks {
 };
 
 FileCallbacks files;
-std::atomic<int64_t> song_length_ms{0};
 std::atomic<int> loaded_songs{0};
 bool output_open = false;
 int output_rate = 0;
@@ -172,8 +171,6 @@ bool read_module(void* file, std::vector<unsigned char>& module) {
 
 }  // namespace
 
-int64_t platform::last_song_length_ms() { return song_length_ms; }
-
 int platform::live_songs() { return loaded_songs; }
 bool platform::sound_output_open() { return output_open; }
 
@@ -223,9 +220,6 @@ bool modplayer_play_song(ModSong* song) {
     if (!song || !output_open) return false;
     stop_song(*song);
     if (xmp_start_player(song->xmp, output_rate, 0) != 0) return false;
-    xmp_frame_info info;
-    xmp_get_frame_info(song->xmp, &info);
-    song_length_ms = info.total_time;
     song->mixed_blocks = 0;
     song->pulled_frames = 0;
     song->stopping = false;

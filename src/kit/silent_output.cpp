@@ -2,23 +2,18 @@
 
 #include <windows.h>
 
-#include <algorithm>
-#include <array>
 #include <mutex>
+
+#include "kit/paced_pull.h"
 
 namespace silent_output {
 
 namespace {
 
-constexpr int chunk_frames = 4096;
-
 std::mutex mutex;
 bool silent = false;
 int frame_rate = 0;
-sound_output::Pull pull = nullptr;
-void* pull_context = nullptr;
-int64_t start_counts = 0;
-int64_t frames_taken = 0;
+sound_output::PacedPull device;
 
 int64_t counter() {
     LARGE_INTEGER count;
@@ -45,30 +40,19 @@ bool open(int rate, int* latency_frames) {
     return true;
 }
 
-void start(sound_output::Pull new_pull, void* context) {
+void start(sound_output::Pull pull, void* context) {
     std::lock_guard lock(mutex);
-    pull = new_pull;
-    pull_context = context;
-    start_counts = counter();
-    frames_taken = 0;
+    device.start(pull, context, frame_rate, 0, counter_frequency(), counter());
 }
 
 void stop() {
     std::lock_guard lock(mutex);
-    pull = nullptr;
-    pull_context = nullptr;
+    device.stop();
 }
 
 void catch_up() {
     std::lock_guard lock(mutex);
-    if (!pull) return;
-    int64_t due = (counter() - start_counts) * frame_rate / counter_frequency();
-    std::array<int16_t, chunk_frames * 2> dropped;
-    while (frames_taken < due) {
-        int count = static_cast<int>(std::min<int64_t>(chunk_frames, due - frames_taken));
-        pull(dropped.data(), count, pull_context);
-        frames_taken += count;
-    }
+    device.catch_up(counter(), [](const int16_t*, int, int64_t) {});
 }
 
 void close() { stop(); }

@@ -30,8 +30,7 @@ void raise_thread_priority();
 namespace platform {
 
 // What the kit has been handed and not given back, for the tests that look
-// for leaks, and the length of the song played last (0 before any).
-int64_t last_song_length_ms();
+// for leaks.
 int live_songs();  // loaded and not freed
 bool sound_output_open();
 

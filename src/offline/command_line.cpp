@@ -139,7 +139,7 @@ bool parse_command_line(int argc, const char* const* argv, CommandLine& line, st
     if (line.silent && line.offline())
         return fail("--silent is for the show on the display (a recording needs no sound device)");
     if (until_given && line.run.until_seconds <= line.run.from_seconds) return fail("--until must come after --from");
-    return !line.offline() || fits_the_show(line.run, embedded_song_length_ms() / 1000.0, error);
+    return !line.offline() || fits_the_show(line.run, song_length_ms() / 1000.0, error);
 }
 
 bool fits_the_show(const OfflineRun& run, double show_seconds, std::string& error) {

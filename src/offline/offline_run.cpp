@@ -18,7 +18,9 @@
 
 #include "standin/backend.h"
 #include "standin/calendar.h"
+#include "standin/frame_pacing.h"
 #include "backends/virtual_time/virtual_time.h"
+#include "kit/song_length.h"
 #include "offline/png.h"
 #include "offline/recorder.h"
 
@@ -26,7 +28,7 @@ namespace platform {
 
 namespace {
 
-constexpr int64_t counts_per_second = virtual_time::counts_per_second;
+constexpr int64_t counts_per_second = platform::counts_per_second;
 constexpr int frame_rate = Recorder::frame_rate;
 constexpr int64_t no_end = INT64_MAX;
 constexpr double progress_interval_seconds = 0.25;
@@ -89,9 +91,8 @@ bool can_write(const std::string& path, bool& existed, std::string& error) {
 
 double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// Frame k of the show's 60 Hz refreshes comes at the count ceil(k · counts / 60),
-// as the virtual-time display's flips do; the last frame at or before `counts`:
-int64_t last_frame_by(int64_t counts) { return counts * frame_rate / counts_per_second; }
+// Frame k of the video is the display's refresh k.
+int64_t last_frame_by(int64_t counts) { return platform::last_refresh_by(counts); }
 
 std::string minutes(double seconds) {
     char text[32];
@@ -114,7 +115,7 @@ public:
         first_frame_ = static_cast<int64_t>(std::ceil(run.from_seconds * frame_rate));
         end_frame_ = run.until_seconds < 0 ? no_end : static_cast<int64_t>(std::ceil(run.until_seconds * frame_rate));
         // The range ends with the show at the latest, and the show with its song.
-        double song = embedded_song_length_ms() / 1000.0;
+        double song = song_length_ms() / 1000.0;
         double end = run.until_seconds < 0 ? song : song > 0 ? std::min(song, run.until_seconds) : run.until_seconds;
         total_ = end - run.from_seconds;
         next_sound_ = first_frame_ * Recorder::sound_per_frame;
@@ -126,10 +127,16 @@ public:
     // The screen before the show does anything: the moment 0.
     void start() { show(-1, 0); }
 
-    void clock_moved(int64_t from, int64_t to) override {
-        platform::backend->audio_catch_up();  // the sound keeps up with the pictures
-        show(from, to);
+    // From the next refresh on, the screen shows this frame.
+    void presented(const Frame& frame, bool changed) override {
+        screen_is565_ = frame.is565;
+        if (!changed) return;
+        unrecorded_change_ = true;
+        for (int y = 0; y < std::min(frame.height, Recorder::height); ++y)
+            std::copy_n(frame.row(y), std::min(frame.width, Recorder::width), screen_.begin() + y * Recorder::width);
     }
+
+    void clock_moved(int64_t from, int64_t to) override { show(from, to); }
 
     void sound(const int16_t* frames, int count, int64_t position) override {
         if (!recorder_) return;
@@ -180,19 +187,15 @@ private:
                                     [&](const auto& s) { return !s.taken && s.at > from && s.at <= to; });
         bool frames_due = recorder_ && first <= last;
         if (frames_due || shot_due) {
-            bool changed = false;
-            const std::vector<uint16_t>& screen = virtual_time::take_presented(changed);
-            unrecorded_change_ |= changed;
-            bool is565 = platform::backend->display_565();
             for (int64_t k = first; frames_due && k <= last; ++k) {
-                recorder_->picture(screen.data(), is565, unrecorded_change_);
+                recorder_->picture(screen_.data(), screen_is565_, unrecorded_change_);
                 unrecorded_change_ = false;
             }
             for (auto& shot : shots_)
                 if (!shot.taken && shot.at > from && shot.at <= to) {
                     shot.taken = true;
                     errno = 0;
-                    if (!write_png(shot.path, screen.data(), Recorder::width, Recorder::height, is565)) {
+                    if (!write_png(shot.path, screen_.data(), Recorder::width, Recorder::height, screen_is565_)) {
                         std::fprintf(stderr, "morvane: cannot write %s: %s\n", shot.path.c_str(),
                                      errno ? std::strerror(errno) : "the picture could not be made");
                         shots_written_ = false;
@@ -248,6 +251,9 @@ private:
 
     const OfflineRun& run_;
     Recorder* recorder_;
+    // What the screen shows: black before the first flip.
+    std::vector<uint16_t> screen_ = std::vector<uint16_t>(Recorder::width * Recorder::height);
+    bool screen_is565_ = true;
     bool unrecorded_change_ = false;  // a new frame was presented since the recorder's last picture
     Clock::time_point started_;
     int64_t first_frame_ = 0;
@@ -289,6 +295,19 @@ void remove_video(const std::string& path) {
 }
 
 }  // namespace
+
+int64_t song_length_ms() {
+    static constexpr char xm_signature[] = "Extended Module: ";
+    constexpr size_t signature_length = sizeof xm_signature - 1;
+    for (const auto* r = embedded_resources; r->id != 0; ++r) {
+        const EmbeddedResource* found = resource_override(r->id, r->type);
+        if (!found) found = r;
+        size_t size = static_cast<size_t>(found->end - found->begin);
+        if (found->begin && size >= signature_length && std::memcmp(found->begin, xm_signature, signature_length) == 0)
+            return modplayer::song_length_ms(found->begin, size);
+    }
+    return 0;
+}
 
 int run_offline(const OfflineRun& run, OfflineReport* report) {
     auto started = Clock::now();

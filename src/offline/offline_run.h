@@ -36,6 +36,10 @@ struct OfflineReport {
     double encoding_seconds = 0;  // of which converting, encoding and writing
 };
 
+// The length of the show's song, the first module among the program's
+// resources (or what a test put in its place); 0 without one.
+int64_t song_length_ms();
+
 // Runs the show once and returns the exit status: 0, or 1 when the show
 // showed a failure box or a file could not be written (each reported on
 // standard error; the files are tried before the show starts, and a failed

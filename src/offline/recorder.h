@@ -11,13 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "standin/frame_pacing.h"
+
 namespace platform {
 
 class Recorder {
 public:
     static constexpr int width = 640;
     static constexpr int height = 480;
-    static constexpr int frame_rate = 60;
+    static constexpr int frame_rate = refresh_hz;  // a picture for each refresh of the display
     static constexpr int sample_rate = 44100;
     static constexpr int sound_per_frame = sample_rate / frame_rate;  // 735 frames of sound
     static constexpr int largest_scale = 6;

@@ -1,8 +1,33 @@
 // What a backend gives the stand-in for Windows and DirectDraw: one table of
-// calls, chosen once before WinMain runs (the program's main picks the SDL or
-// the virtual-time backend by its command line; a test program picks the
-// virtual-time one). What the stand-in offers back to the backends is below
-// it. Program code never includes this file.
+// calls, chosen as the first line of main (platform::use_backend). Program
+// code never includes this file.
+//
+// The checklist of a backend:
+//
+// - Must fill: the window (create_window ... set_cursor_visible), the input
+//   (pump_events, wait_events), the display (present, display_released), the
+//   message box, the sound device (audio_open, audio_start, audio_stop,
+//   audio_close).
+// - May leave null, and then the stand-in does what a plain system does:
+//   idle (a waiting loop spins), counter (the system's steady clock), sleep
+//   (a real sleep), run_thread (a detached std::thread), display_565 (5-6-5),
+//   pitch_padding_bytes (rows packed), surface_restored (the memory keeps its
+//   pixels), debug_text (nobody listens), audio_catch_up (the device pulls on
+//   a thread of its own), raise_thread_priority (the mixer keeps its priority).
+// - Threads: the program's main thread makes every call but three: the
+//   counter and sleep come from any thread (the precomputation's, the
+//   mixer's), and raise_thread_priority from the kit's mixing thread. The
+//   device's pull, handed over by audio_start, runs on the device's thread or
+//   inside audio_catch_up.
+// - What a backend may assume: one window and one sound device at a time;
+//   present and display_released get a 16-bit frame of the display's size
+//   (640×480) that stays valid only for the call; every call before main has
+//   chosen the backend is answered by the stand-in itself (the clock, the
+//   module handle, the resources), and a call that needs a backend and has
+//   none stops the program with a line naming it.
+//
+// Adding a backend: one folder under src/backends/ with one table, one
+// library in src/CMakeLists.txt, one line where src/entry/ chooses it.
 #pragma once
 
 #include <windows.h>
@@ -15,7 +40,25 @@
 
 namespace platform {
 
+// The performance counter's frequency, as Windows reports it on today's
+// machines: counts of 100 ns, whatever the backend.
+constexpr int64_t counts_per_second = 10'000'000;
+
 using AudioPull = void (*)(int16_t* frames, int count, void* context);
+
+// A frame of the display: 16-bit pixels, rows `pitch_bytes` apart.
+struct Frame {
+    const uint16_t* pixels;
+    int pitch_bytes;
+    int width;
+    int height;
+    bool is565;
+
+    const uint16_t* row(int y) const {
+        return reinterpret_cast<const uint16_t*>(reinterpret_cast<const unsigned char*>(pixels) +
+                                                 static_cast<size_t>(y) * pitch_bytes);
+    }
+};
 
 struct Backend {
     bool (*create_window)(const char* title, int width, int height);
@@ -26,80 +69,87 @@ struct Backend {
 
     // Moves the system's pending input into the message queue.
     void (*pump_events)();
-    // PeekMessageA found nothing: a busy-waiting loop is going round. May be
-    // null where time passes by itself.
+    // PeekMessageA found nothing: a waiting loop is going round. Returns once
+    // input has come or a millisecond or so has passed.
     void (*idle)();
     // GetMessageA has nothing to return: wait until something may have arrived.
     void (*wait_events)();
 
+    // The performance counter, in counts_per_second.
     int64_t (*counter)();
-    int64_t (*counter_frequency)();
     void (*sleep)(DWORD milliseconds);
     // Runs `body` on a new thread of its own, never joined (CreateThread).
     void (*run_thread)(std::function<void()> body);
 
     bool (*display_565)();
     int (*pitch_padding_bytes)();  // added to every surface row beyond its pixels
-    // Shows the primary surface and waits for the next refresh of the display.
-    // `changed` is false when the frame is the one presented last time.
-    void (*present)(const uint16_t* pixels, int pitch_bytes, int width, int height, bool is565, bool changed);
+    // Shows the primary surface and waits for the display's next refresh
+    // slot (frame_pacing.h). `changed` is false when the frame is the one
+    // presented last time.
+    void (*present)(const Frame& frame, bool changed);
     // The primary surface is about to go; its last frame stays on screen. The
     // display is no longer the program's: the full-screen window gives way to
     // the desktop, as leaving DirectDraw's exclusive mode does.
-    void (*display_released)(const uint16_t* pixels, int pitch_bytes, int width, int height);
+    void (*display_released)(const Frame& last);
     // A lost surface has been restored. Its memory is undefined now, as after
     // a driver's restore; the backend may fill it (`pitch_bytes` apart,
-    // `width` pixels a row). May be null where surfaces are never lost.
+    // `width` pixels a row).
     void (*surface_restored)(uint16_t* pixels, int pitch_bytes, int width, int height, bool is565);
 
     void (*message_box)(const char* text, const char* caption, UINT type);
     // A line of OutputDebugStringA: the program names the scene it starts.
-    // May be null where nobody listens.
     void (*debug_text)(const char* text);
 
     // Sound output: one stream of 16-bit stereo frames. The device takes its
-    // sound through a pull (AudioPull), from a thread of its own or, in
-    // virtual time, inside audio_catch_up; pulls happen only between
+    // sound through a pull (AudioPull), from a thread of its own or, where
+    // it does not, inside audio_catch_up; pulls happen only between
     // audio_start and audio_stop. Opens the device, silent. `latency_frames`
     // receives how many frames a pull hands over ahead of the sound that is
     // heard when the pull returns.
     bool (*audio_open)(int rate, int* latency_frames);
     void (*audio_start)(AudioPull pull, void* context);
     void (*audio_stop)();  // when this returns, no pull is running or will run
-    // Lets the device take all the sound it has played by now. May be null
-    // where the device pulls on its own.
+    // Lets the device take all the sound it has played by now.
     void (*audio_catch_up)();
     void (*audio_close)();
     // The calling thread (the mixer) runs at the highest priority it can get.
     void (*raise_thread_priority)();
 };
 
-// The backend in use: set once, before WinMain.
+// The backend in use, null until main chooses one.
 extern const Backend* backend;
 inline void use_backend(const Backend& chosen) { backend = &chosen; }
+// The backend, for a call that cannot be answered without one: with none
+// chosen, the program stops with a line naming `call`.
+const Backend& backend_for(const char* call);
+
+// The performance counter: the backend's, or the system's steady clock.
+int64_t counter_now();
 
 // Interface calls that a test can make fail on demand.
-enum class Call {
-    DirectDrawCreate,
-    SetCooperativeLevel,
-    QueryInterface,
-    SetDisplayMode,
-    CreateSurface,
-    GetPixelFormat,
-    GetAttachedSurface,
-    IsLost,
-    Restore,
-    Lock,
-    Unlock,
-    Blt,
-    BltFast,
-    Flip,
-    SetColorKey,
-    FindResource,
-    AudioOpen,
-    CreateWindow,
-    Count
-};
+#define MORVANE_FAILABLE_CALLS(X) \
+    X(DirectDrawCreate)           \
+    X(SetCooperativeLevel)        \
+    X(QueryInterface)             \
+    X(SetDisplayMode)             \
+    X(CreateSurface)              \
+    X(GetPixelFormat)             \
+    X(GetAttachedSurface)         \
+    X(IsLost)                     \
+    X(Restore)                    \
+    X(Lock)                       \
+    X(Unlock)                     \
+    X(Blt)                        \
+    X(BltFast)                    \
+    X(Flip)                       \
+    X(SetColorKey)                \
+    X(FindResource)               \
+    X(AudioOpen)                  \
+    X(CreateWindow)
+#define MORVANE_CALL_ENUMERATOR(name) name,
+enum class Call { MORVANE_FAILABLE_CALLS(MORVANE_CALL_ENUMERATOR) Count };
+#undef MORVANE_CALL_ENUMERATOR
+const char* call_name(Call call);
 
 // What only tests and the offline run ask of the stand-in, given by the
 // virtual-time backend; none on a real desktop.
@@ -127,9 +177,6 @@ HWND current_window();  // the last window created and not destroyed, or null
 // when that changes the window's activation.
 void window_focus(bool gained);
 void reset_shared_state();  // forgets windows, classes, messages, cursor count
-// Of the first module among the program's resources, 0 without one: the
-// show's song, known before the show starts it.
-int64_t embedded_song_length_ms();
 // What the program has been handed and not given back, for the tests that
 // look for leaks (the kit's own counts are in kit/sound_output.h).
 int live_windows();  // created and not destroyed, since the last reset

@@ -21,7 +21,7 @@ namespace platform {
 
 void seed_calendar(int64_t seconds) {
     std::lock_guard lock(mutex);
-    seed = Seed{seconds, backend->counter()};
+    seed = Seed{seconds, counter_now()};
 }
 
 void unseed_calendar() {
@@ -40,8 +40,8 @@ extern "C" time_t __wrap_time(time_t* out) {
         from = seed;
     }
     if (!from) return __real_time(out);
-    time_t now = static_cast<time_t>(from->seconds + (platform::backend->counter() - from->counter) /
-                                                         platform::backend->counter_frequency());
+    time_t now =
+        static_cast<time_t>(from->seconds + (platform::counter_now() - from->counter) / platform::counts_per_second);
     if (out) *out = now;
     return now;
 }

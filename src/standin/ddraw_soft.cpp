@@ -63,7 +63,8 @@ public:
     SoftSurface(SoftDirectDraw* owner, int width, int height, DWORD caps, bool is565)
         : owner_(owner), width_(width), height_(height), caps_(caps), is565_(is565) {
         int row_bytes = (width * 2 + 31) & ~31;
-        pitch_ = row_bytes + platform::backend->pitch_padding_bytes();
+        auto padding = platform::backend->pitch_padding_bytes;
+        pitch_ = row_bytes + (padding ? padding() : 0);
         memory_.assign(static_cast<size_t>(pitch_) * height, pitch_canary);
         for (int y = 0; y < height; ++y) std::memset(row(y), 0, width * 2);
     }
@@ -164,10 +165,8 @@ public:
     }
     void destroy();
     const uint16_t* pixels() const { return reinterpret_cast<const uint16_t*>(memory_.data()); }
-    int pitch() const { return pitch_; }
-    int width() const { return width_; }
-    int height() const { return height_; }
     bool is_primary() const { return back_ != nullptr; }
+    platform::Frame frame() const { return {pixels(), pitch_, width_, height_, is565_}; }
 
 private:
     unsigned char* row(int y) { return memory_.data() + static_cast<size_t>(y) * pitch_; }
@@ -232,7 +231,7 @@ private:
 
 class SoftDirectDraw final : public IDirectDraw, public IDirectDraw2 {
 public:
-    SoftDirectDraw() { platform::soft_ddraw_objects().push_back(this); }
+    explicit SoftDirectDraw(bool is565) : is565_(is565) { platform::soft_ddraw_objects().push_back(this); }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, LPVOID* object) override {
         if (HRESULT failure = injected_failure(Call::QueryInterface)) return failure;
@@ -299,7 +298,7 @@ private:
     ULONG refs_ = 1;
     bool cooperative_ = false;
     bool exclusive_ = false;
-    bool is565_ = platform::backend->display_565();
+    bool is565_;
     std::vector<SoftSurface*> surfaces_;
 };
 
@@ -312,7 +311,7 @@ ULONG SoftSurface::Release() {
 void SoftSurface::destroy() {
     owner_->forget(this);
     if (back_) {
-        platform::backend->display_released(pixels(), pitch_, width_, height_);
+        platform::backend->display_released(frame());
         back_->front_ = nullptr;
         back_->destroy();
     }
@@ -463,7 +462,7 @@ HRESULT SoftSurface::Flip(LPDIRECTDRAWSURFACE target_override, DWORD) {
     spans_valid_ = back_->spans_valid_ = false;
     bool changed = drawn_ != presented_;
     presented_ = drawn_;
-    platform::backend->present(pixels(), pitch_, width_, height_, is565_, changed);
+    platform::backend->present(frame(), changed);
     return DD_OK;
 }
 
@@ -481,14 +480,11 @@ void lose_all_surfaces() {
         for (auto* surface : static_cast<SoftDirectDraw*>(object)->surfaces()) surface->lose();
 }
 
-bool copy_front_buffer(uint16_t* out) {
+bool front_buffer(Frame& out) {
     for (auto* object : soft_ddraw_objects())
         for (auto* surface : static_cast<SoftDirectDraw*>(object)->surfaces())
             if (surface->is_primary()) {
-                for (int y = 0; y < surface->height(); ++y)
-                    std::memcpy(out + y * surface->width(),
-                                reinterpret_cast<const unsigned char*>(surface->pixels()) + y * surface->pitch(),
-                                surface->width() * 2);
+                out = surface->frame();
                 return true;
             }
     return false;
@@ -506,7 +502,8 @@ int live_surface_count() {
 HRESULT WINAPI DirectDrawCreate(GUID*, LPDIRECTDRAW* ddraw, IUnknown* outer) {
     if (!ddraw || outer) return DDERR_INVALIDPARAMS;
     *ddraw = nullptr;
+    const platform::Backend& system = platform::backend_for("DirectDrawCreate");
     if (HRESULT failure = injected_failure(Call::DirectDrawCreate)) return failure;
-    *ddraw = static_cast<IDirectDraw*>(new SoftDirectDraw);
+    *ddraw = static_cast<IDirectDraw*>(new SoftDirectDraw(!system.display_565 || system.display_565()));
     return DD_OK;
 }

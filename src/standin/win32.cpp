@@ -3,11 +3,15 @@
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "standin/backend.h"
 
@@ -70,6 +74,31 @@ namespace platform {
 
 const Backend* backend = nullptr;
 const TestSeams* test_seams = nullptr;
+
+const Backend& backend_for(const char* call) {
+    if (!backend) {
+        std::fprintf(stderr,
+                     "morvane: %s needs a backend, and none has been chosen (platform::use_backend, "
+                     "first in main)\n",
+                     call);
+        std::abort();
+    }
+    return *backend;
+}
+
+int64_t counter_now() {
+    if (backend && backend->counter) return backend->counter();
+    using Counts = std::chrono::duration<int64_t, std::ratio<1, counts_per_second>>;
+    return std::chrono::duration_cast<Counts>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+const char* call_name(Call call) {
+#define MORVANE_CALL_NAME(name) #name,
+    static const char* const names[] = {MORVANE_FAILABLE_CALLS(MORVANE_CALL_NAME)};
+#undef MORVANE_CALL_NAME
+    static_assert(std::size(names) == static_cast<size_t>(Call::Count));
+    return names[static_cast<int>(call)];
+}
 
 void post_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     std::lock_guard lock(state_mutex);
@@ -139,10 +168,11 @@ HWND WINAPI CreateWindowExA(DWORD, LPCSTR class_name, LPCSTR window_name, DWORD,
         }
         window_class = it->second;
     }
-    if (!platform::backend->create_window(window_name ? window_name : "", width, height)) return nullptr;
+    const platform::Backend& system = platform::backend_for("CreateWindowExA");
+    if (!system.create_window(window_name ? window_name : "", width, height)) return nullptr;
     if (window_class.hIcon) {
         const auto* icon = reinterpret_cast<const platform::EmbeddedResource*>(window_class.hIcon);
-        platform::backend->set_window_icon(icon->begin, icon->end - icon->begin);
+        system.set_window_icon(icon->begin, icon->end - icon->begin);
     }
     std::lock_guard lock(state_mutex);
     state.windows.push_back(std::make_unique<Window>(Window{window_class.lpfnWndProc, false}));
@@ -153,7 +183,7 @@ HWND WINAPI CreateWindowExA(DWORD, LPCSTR class_name, LPCSTR window_name, DWORD,
 BOOL WINAPI ShowWindow(HWND window, int show_command) {
     if (!window || window_of(window)->destroyed) return FALSE;
     bool show = show_command != SW_HIDE;
-    platform::backend->show_window(show);
+    platform::backend_for("ShowWindow").show_window(show);
     // Shown, the window is activated (hidden, it loses the activation), and
     // its procedure hears of it before ShowWindow returns.
     bool changed;
@@ -174,7 +204,7 @@ BOOL WINAPI DestroyWindow(HWND window) {
         std::lock_guard lock(state_mutex);
         if (state.current == w) state.current = nullptr;
     }
-    platform::backend->destroy_window();
+    platform::backend_for("DestroyWindow").destroy_window();
     return TRUE;
 }
 
@@ -183,8 +213,11 @@ LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM, LPARAM) {
     return 0;
 }
 
+// Without a backend there is no system to take input from: the queue holds
+// what the program posts itself.
 BOOL WINAPI PeekMessageA(LPMSG msg, HWND, UINT, UINT, UINT remove) {
-    platform::backend->pump_events();
+    const platform::Backend* system = platform::backend;
+    if (system) system->pump_events();
     {
         std::lock_guard lock(state_mutex);
         if (!state.queue.empty()) {
@@ -198,12 +231,13 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND, UINT, UINT, UINT remove) {
             return TRUE;
         }
     }
-    if (platform::backend->idle) platform::backend->idle();
+    if (system && system->idle) system->idle();
     return FALSE;
 }
 
 BOOL WINAPI GetMessageA(LPMSG msg, HWND window, UINT filter_min, UINT filter_max) {
-    while (!PeekMessageA(msg, window, filter_min, filter_max, PM_REMOVE)) platform::backend->wait_events();
+    while (!PeekMessageA(msg, window, filter_min, filter_max, PM_REMOVE))
+        platform::backend_for("GetMessageA").wait_events();
     return msg->message == WM_QUIT ? FALSE : TRUE;
 }
 
@@ -239,12 +273,12 @@ int WINAPI ShowCursor(BOOL show) {
         std::lock_guard lock(state_mutex);
         count = state.cursor_count += show ? 1 : -1;
     }
-    platform::backend->set_cursor_visible(count >= 0);
+    if (platform::backend) platform::backend->set_cursor_visible(count >= 0);
     return count;
 }
 
 int WINAPI MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
-    platform::backend->message_box(text ? text : "", caption ? caption : "Error", type);
+    platform::backend_for("MessageBoxA").message_box(text ? text : "", caption ? caption : "Error", type);
     return IDOK;
 }
 
@@ -271,10 +305,14 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE
     }
     if (thread_id) *thread_id = handle->id;
     ++running_threads;
-    platform::backend->run_thread([start, parameter] {
+    std::function<void()> body = [start, parameter] {
         start(parameter);
         --running_threads;
-    });
+    };
+    if (platform::backend && platform::backend->run_thread)
+        platform::backend->run_thread(std::move(body));
+    else
+        std::thread(std::move(body)).detach();
     return handle;
 }
 
@@ -290,16 +328,26 @@ BOOL WINAPI SetPriorityClass(HANDLE process, DWORD) {
     return TRUE;
 }
 
-void WINAPI Sleep(DWORD milliseconds) { platform::backend->sleep(milliseconds); }
+void WINAPI Sleep(DWORD milliseconds) {
+    if (platform::backend && platform::backend->sleep)
+        platform::backend->sleep(milliseconds);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
 
 BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
-    frequency->QuadPart = platform::backend->counter_frequency();
+    frequency->QuadPart = platform::counts_per_second;
     return TRUE;
 }
 
 BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count) {
-    count->QuadPart = platform::backend->counter();
+    count->QuadPart = platform::counter_now();
     return TRUE;
+}
+
+// Milliseconds on the same clock, wrapping after 49.7 days as Windows' does.
+DWORD WINAPI GetTickCount() {
+    return static_cast<DWORD>(platform::counter_now() / (platform::counts_per_second / 1000));
 }
 
 HMODULE WINAPI GetModuleHandleA(LPCSTR module_name) {
@@ -335,7 +383,7 @@ DWORD WINAPI SizeofResource(HMODULE, HRSRC resource) {
 }
 
 void WINAPI OutputDebugStringA(LPCSTR text) {
-    if (text && platform::backend->debug_text) platform::backend->debug_text(text);
+    if (text && platform::backend && platform::backend->debug_text) platform::backend->debug_text(text);
 }
 
 DWORD WINAPI GetLastError() { return last_error; }

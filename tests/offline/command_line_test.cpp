@@ -169,7 +169,7 @@ TEST_F(Program, RefusesOutputsItCannotWriteAndRangesPastTheShowBeforeWritingAnyt
     std::filesystem::create_directory(dir_ + "/folder.mkv");
     // The show ends half a second before its song; the song's length is
     // known before the run, the show's end only from one.
-    std::string after_the_end = std::to_string(platform::embedded_song_length_ms() / 1000.0 - 0.1);
+    std::string after_the_end = std::to_string(platform::song_length_ms() / 1000.0 - 0.1);
     struct Case {
         std::string args;
         int status;

@@ -145,8 +145,6 @@ public:
             std::abort();
         }
     }
-    void sound(const int16_t*, int, int64_t) override {}
-    bool takes_frames() const override { return false; }  // the tests look at the screen itself
     bool overran() const { return overran_; }
     int64_t first_box_ms() const { return first_box_ms_; }
     const virtual_time::LiveObjects& peak() const { return peak_; }

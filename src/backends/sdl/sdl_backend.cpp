@@ -7,11 +7,12 @@
 // activations, message boxes that Return and Escape close (each also a line
 // on standard error), SIGINT and SIGTERM as the window's close (they end a
 // box that is up), the window destroyed by another X client as closed too,
-// the real clock, sound through SDL's device. A second window or sound
-// output asked for while one is open is the program's fault: a line on
-// standard error, and the program aborts.
-// It does not: show 1-5-5-5 (the display is always 5-6-5), pad rows, lose
-// surfaces, fail calls on demand, replace resources, or listen to
+// sound through SDL's device. A second window or sound output asked for while
+// one is open is the program's fault: a line on standard error, and the
+// program aborts.
+// It leaves to the stand-in: the clock, sleeps and threads (the system's
+// own). It does not: show 1-5-5-5 (the display is always 5-6-5), pad rows,
+// lose surfaces, fail calls on demand, replace resources, or listen to
 // OutputDebugStringA. It refuses to open a window on a video driver that
 // shows nothing (SDL's off-screen and dummy drivers) unless that driver was
 // asked for.
@@ -27,10 +28,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -39,16 +40,12 @@
 #include "backends/sdl/box_focus.h"
 #include "backends/sdl/box_guard.h"
 #include "backends/sdl/desktop.h"
-#include "backends/sdl/frame_pacing.h"
 #include "backends/sdl/stop_signals.h"
 #include "backends/sdl/window_loss.h"
+#include "standin/frame_pacing.h"
 #include "standin/ico.h"
 
 namespace {
-
-constexpr int64_t counts_per_second = 10'000'000;
-// The refresh of the 640×480 mode that the program asks for.
-constexpr int mode_refresh_hz = 60;
 
 constexpr Uint16 audio_buffer_frames = 1024;
 
@@ -58,9 +55,8 @@ struct SdlState {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;  // draws into the window; made with it
     SDL_Texture* texture = nullptr;    // the frame on its way to the window; made at the first present
-    Uint32 frame_format = 0;           // of the frames it takes: 5-6-5, or 1-5-5-5
-    Uint32 texel_format = 0;           // its own, which may be the window's
-    platform::FramePacer pacer{counts_per_second, mode_refresh_hz};  // the show's 60 Hz timeline
+    Uint32 texel_format = 0;           // the texture's own, which may be the window's
+    platform::FramePacer pacer;        // the show's 60 Hz timeline
     SDL_AudioDeviceID audio_device = 0;
     // What SDL's audio thread pulls from, null while no song plays; changed
     // only with the device locked.
@@ -76,12 +72,10 @@ void SDLCALL fill_audio(void*, Uint8* stream, int bytes) {
         std::memset(stream, 0, bytes);
 }
 
-using Counts = std::chrono::duration<int64_t, std::ratio<1, counts_per_second>>;
+// The show's frames are 5-6-5, the display's format here.
+constexpr Uint32 frame_format = SDL_PIXELFORMAT_RGB565;
 
-int64_t now_counts() {
-    using namespace std::chrono;
-    return duration_cast<Counts>(steady_clock::now().time_since_epoch()).count();
-}
+using Counts = std::chrono::duration<int64_t, std::ratio<1, platform::counts_per_second>>;
 
 void sleep_until_count(int64_t at) {
     using namespace std::chrono;
@@ -383,21 +377,11 @@ void wait_events() {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-int64_t counter() { return now_counts(); }
-int64_t counter_frequency() { return counts_per_second; }
-
-void sleep(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
-
-void run_thread(std::function<void()> body) { std::thread(std::move(body)).detach(); }
-
-bool display_565() { return true; }
-int pitch_padding_bytes() { return 0; }
-
 // The software renderer scales quickly only between textures of the
 // window's own format; it would convert every pixel of the scaled picture
 // one at a time. So its texture takes the window's format, and the frame is
 // converted once at its own size. Other renderers take the frame as it is.
-Uint32 texture_format(Uint32 frame_format) {
+Uint32 texture_format() {
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(sdl.renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) {
         Uint32 window_format = SDL_GetWindowPixelFormat(sdl.window);
@@ -406,15 +390,16 @@ Uint32 texture_format(Uint32 frame_format) {
     return frame_format;
 }
 
-void upload(Uint32 format, const uint16_t* pixels, int pitch_bytes, int width, int height) {
-    if (sdl.texel_format == format) {
-        SDL_UpdateTexture(sdl.texture, nullptr, pixels, pitch_bytes);
+void upload(const platform::Frame& frame) {
+    if (sdl.texel_format == frame_format) {
+        SDL_UpdateTexture(sdl.texture, nullptr, frame.pixels, frame.pitch_bytes);
         return;
     }
     void* texels = nullptr;
     int texel_pitch = 0;
     if (SDL_LockTexture(sdl.texture, nullptr, &texels, &texel_pitch) != 0) return;  // the frame before stays
-    SDL_ConvertPixels(width, height, format, pixels, pitch_bytes, sdl.texel_format, texels, texel_pitch);
+    SDL_ConvertPixels(frame.width, frame.height, frame_format, frame.pixels, frame.pitch_bytes, sdl.texel_format,
+                      texels, texel_pitch);
     SDL_UnlockTexture(sdl.texture);
 }
 
@@ -422,28 +407,26 @@ void upload(Uint32 format, const uint16_t* pixels, int pitch_bytes, int width, i
 // timeline; a renderer that waits for the vertical blank then puts it on the
 // desktop's next refresh. A renderer's wait alone would pace the show to the
 // desktop's rate, or not at all where it does not wait.
-void present(const uint16_t* pixels, int pitch_bytes, int width, int height, bool is565, bool) {
+void present(const platform::Frame& frame, bool) {
     if (sdl.renderer) {
-        Uint32 format = is565 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555;
-        if (!sdl.texture || sdl.frame_format != format) {
-            if (sdl.texture) SDL_DestroyTexture(sdl.texture);
-            sdl.texel_format = texture_format(format);
-            sdl.texture = SDL_CreateTexture(sdl.renderer, sdl.texel_format, SDL_TEXTUREACCESS_STREAMING, width, height);
-            sdl.frame_format = format;
+        if (!sdl.texture) {
+            sdl.texel_format = texture_format();
+            sdl.texture = SDL_CreateTexture(sdl.renderer, sdl.texel_format, SDL_TEXTUREACCESS_STREAMING, frame.width,
+                                            frame.height);
         }
         int out_width = 0, out_height = 0;
         SDL_GetRendererOutputSize(sdl.renderer, &out_width, &out_height);
-        SDL_Rect target = letterbox(out_width, out_height, width, height);
-        upload(format, pixels, pitch_bytes, width, height);
+        SDL_Rect target = letterbox(out_width, out_height, frame.width, frame.height);
+        upload(frame);
         SDL_RenderClear(sdl.renderer);
         SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, &target);
     }
-    sleep_until_count(sdl.pacer.present_at(now_counts()));
+    sleep_until_count(sdl.pacer.present_at(platform::counter_now()));
     if (sdl.renderer) SDL_RenderPresent(sdl.renderer);
 }
 
 // The desktop comes back, and with it any box the failure shows next.
-void display_released(const uint16_t*, int, int, int) {
+void display_released(const platform::Frame&) {
     if (!sdl.window) return;
     SDL_SetWindowFullscreen(sdl.window, 0);
     SDL_HideWindow(sdl.window);
@@ -512,36 +495,34 @@ void raise_thread_priority() { SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CR
 
 namespace platform {
 
-// Surfaces are never lost here (the memory stays as it was), time passes by
-// itself, nobody listens to OutputDebugStringA, and the device pulls its
-// sound on its own.
+// Surfaces are never lost here (the memory stays as it was), nobody listens
+// to OutputDebugStringA, and the device pulls its sound on its own.
 const Backend& sdl_backend() {
     static const Backend calls{
-        create_window,
-        show_window,
-        destroy_window,
-        set_window_icon,
-        set_cursor_visible,
-        pump_events,
-        nullptr,
-        wait_events,
-        counter,
-        counter_frequency,
-        sleep,
-        run_thread,
-        display_565,
-        pitch_padding_bytes,
-        present,
-        display_released,
-        nullptr,
-        message_box,
-        nullptr,
-        audio_open,
-        audio_start,
-        audio_stop,
-        nullptr,
-        audio_close,
-        raise_thread_priority,
+        .create_window = create_window,
+        .show_window = show_window,
+        .destroy_window = destroy_window,
+        .set_window_icon = set_window_icon,
+        .set_cursor_visible = set_cursor_visible,
+        .pump_events = pump_events,
+        .idle = nullptr,
+        .wait_events = wait_events,
+        .counter = nullptr,
+        .sleep = nullptr,
+        .run_thread = nullptr,
+        .display_565 = nullptr,
+        .pitch_padding_bytes = nullptr,
+        .present = present,
+        .display_released = display_released,
+        .surface_restored = nullptr,
+        .message_box = message_box,
+        .debug_text = nullptr,
+        .audio_open = audio_open,
+        .audio_start = audio_start,
+        .audio_stop = audio_stop,
+        .audio_catch_up = nullptr,
+        .audio_close = audio_close,
+        .raise_thread_priority = raise_thread_priority,
     };
     return calls;
 }

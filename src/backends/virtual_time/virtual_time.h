@@ -73,7 +73,7 @@ void script_focus(int64_t at_ms, bool gained);
 // The virtual clock, in performance-counter counts of 100 ns. It moves only
 // when told to, at Sleep on the main thread, by the idle step at each empty
 // look into the message queue, and to the next refresh at every flip.
-constexpr int64_t counts_per_second = 10'000'000;
+constexpr int64_t counts_per_second = platform::counts_per_second;
 int64_t now_ms();
 void set_time_ms(int64_t ms);
 void advance_ms(int64_t ms);
@@ -89,18 +89,21 @@ void on_background_sleep(void (*hook)(int count));
 // reset().
 void run_background_in_step(bool in_step);
 
-// An offline capture's view of a run (a recording, screenshots).
+// An offline capture's view of a run (a recording, screenshots), told what
+// happens in the order it happens: a flip's frame, the sound the device
+// takes, then the clock's move past them.
 class Observer {
 public:
-    // The main thread's clock moved; the screen has not changed since `from`.
-    virtual void clock_moved(int64_t from_counts, int64_t to_counts) = 0;
+    // A flip presented `frame`, shown from the next refresh on; `changed` is
+    // false when nothing has been drawn into it since it was last shown. The
+    // pixels are the display's and valid only for the call.
+    virtual void presented(const platform::Frame&, bool /*changed*/) {}
     // The sound device took `count` frames, the first of which is the
     // `position`th frame counted from the clock's 0.
-    virtual void sound(const int16_t* frames, int count, int64_t position) = 0;
-    // Whether the flips' frames are kept for take_presented while this
-    // observer looks on: a copy of every new frame, which an observer that
-    // only follows the clock does without.
-    virtual bool takes_frames() const { return true; }
+    virtual void sound(const int16_t* /*frames*/, int /*count*/, int64_t /*position*/) {}
+    // The main thread's clock moved; the screen has not changed since
+    // `from`, and the sound that the device takes by `to` has been told.
+    virtual void clock_moved(int64_t from_counts, int64_t to_counts) = 0;
 
 protected:
     ~Observer() = default;
@@ -138,9 +141,6 @@ std::vector<int16_t> captured_audio();
 // the last frame it showed. 640×480 pixels, rows packed.
 std::vector<uint16_t> screen();
 uint16_t screen_pixel(int x, int y);
-// For an observer: the frame the flips presented last (640×480, rows packed;
-// black before the first), and whether it is new since the last call.
-const std::vector<uint16_t>& take_presented(bool& changed);
 int flip_count();
 
 struct WindowState {

@@ -20,8 +20,9 @@
 #include "standin/backend.h"
 #include "standin/calendar.h"
 #include "standin/ddraw_soft.h"
+#include "standin/frame_pacing.h"
 #include "backends/virtual_time/virtual_time.h"
-#include "kit/sound_output.h"
+#include "kit/paced_pull.h"
 
 namespace {
 
@@ -44,6 +45,21 @@ struct ScriptedMessage {
     bool focus = false;  // a change of focus, gained when wparam is nonzero
 };
 
+// An atomic that a fresh state can be assigned over, so that the whole state
+// goes back to a fresh process's in one assignment.
+template <class T>
+struct Shared : std::atomic<T> {
+    Shared(T value = T{}) : std::atomic<T>(value) {}
+    Shared(const Shared& other) : std::atomic<T>(other.load()) {}
+    Shared& operator=(const Shared& other) {
+        this->store(other.load());
+        return *this;
+    }
+    using std::atomic<T>::operator=;
+};
+
+// Everything the backend holds, as a fresh process has it. What other
+// threads read without the lock is atomic.
 struct State {
     bool is565 = true;
     int padding = default_padding;
@@ -56,10 +72,6 @@ struct State {
     std::map<std::pair<unsigned, unsigned>, std::vector<unsigned char>> resources;
     std::map<std::pair<unsigned, unsigned>, platform::EmbeddedResource> resource_records;
     std::vector<uint16_t> last_frame = std::vector<uint16_t>(screen_width * screen_height);
-    // What the flips presented, kept while an observer looks on: black
-    // before the first.
-    std::vector<uint16_t> presented = std::vector<uint16_t>(screen_width * screen_height);
-    bool presented_changed = true;
     int flips = 0;
     virtual_time::WindowState window{false, "", false, false, false, true, false};
     struct Audio {
@@ -67,36 +79,41 @@ struct State {
         int rate = 0;
         int latency_frames = 0;
         int next_latency_frames = 0;
-        platform::AudioPull pull = nullptr;
-        void* context = nullptr;
-        int64_t start_counts = 0;
-        int64_t frames_played = 0;
+        sound_output::PacedPull device;
         bool capture = false;
         std::vector<int16_t> captured;
     } audio;
+
+    Shared<int64_t> clock_counts = 0;
+    Shared<virtual_time::Observer*> observer = nullptr;
+    Shared<void (*)(int)> background_sleep_hook = nullptr;
+    Shared<int> background_sleeps = 0;
+    Shared<void (*)(platform::Call, int)> failable_call_hook = nullptr;
+    // Every letter's copy passes through the count of failable calls, so it
+    // takes no lock: each call's count is an atomic of its own, and the
+    // failures are looked up only once a test has asked for one.
+    Shared<int> call_counts[static_cast<int>(platform::Call::Count)];
+    Shared<bool> failures_asked = false;
 };
 
 std::recursive_mutex mutex;
 State state;
-std::atomic<int64_t> clock_counts{0};
-std::atomic<void (*)(int)> background_sleep_hook{nullptr};
-std::atomic<void (*)(platform::Call, int)> failable_call_hook{nullptr};
-// Every letter's copy passes through the count of failable calls, so it
-// takes no lock: each call's count is an atomic of its own, and the failures
-// are looked up only once a test has asked for one.
-std::atomic<int> call_counts[static_cast<int>(platform::Call::Count)];
-std::atomic<bool> failures_asked{false};
-std::atomic<int> background_sleeps{0};
-std::atomic<virtual_time::Observer*> observer{nullptr};
 const std::thread::id main_thread = std::this_thread::get_id();
 
 bool on_main_thread() { return std::this_thread::get_id() == main_thread; }
+
+// A frame's rows, packed.
+void copy_frame(const platform::Frame& frame, std::vector<uint16_t>& out) {
+    for (int y = 0; y < std::min(frame.height, screen_height); ++y)
+        std::copy_n(frame.row(y), std::min(frame.width, screen_width), out.begin() + y * screen_width);
+}
 
 // Threads started by CreateThread, when they run in step with the virtual
 // clock: their sleeps last virtual time, and the main thread's clock moves
 // past a sleeper's wake-up only after that thread has run on to its next
 // sleep or its end. What the main thread sees of them at a virtual time is
-// then the same on every machine, however fast they compute.
+// then the same on every machine, however fast they compute. Unlike the
+// state, this is not forgotten at a reset: the threads in step are let go.
 struct Background {
     std::mutex mutex;
     std::condition_variable changed;
@@ -133,7 +150,7 @@ void run_background_until(int64_t to) {
     while (!background.sleepers.empty() && background.sleepers.begin()->first <= to) {
         auto [wake, ticket] = *background.sleepers.begin();
         background.sleepers.erase(background.sleepers.begin());
-        if (wake > clock_counts.load()) clock_counts = wake;
+        if (wake > state.clock_counts.load()) state.clock_counts = wake;
         background.woken = ticket;
         ++background.running;
         background.changed.notify_all();
@@ -149,14 +166,20 @@ void let_background_go() {
     background.changed.notify_all();
 }
 
+void audio_catch_up();
+
 // Every move of the clock on the main thread: called without the state's
-// lock, since threads in step may need it while the main thread waits.
+// lock, since threads in step may need it while the main thread waits. An
+// state.observer hears of the sound that the device takes meanwhile first.
 void move_clock_to(int64_t to) {
-    int64_t from = clock_counts.load();
+    int64_t from = state.clock_counts.load();
     if (to < from) return;
     run_background_until(to);
-    clock_counts = to;
-    if (auto* watcher = observer.load()) watcher->clock_moved(from, to);
+    state.clock_counts = to;
+    if (auto* watcher = state.observer.load()) {
+        audio_catch_up();
+        watcher->clock_moved(from, to);
+    }
 }
 
 void add_script(int64_t at_ms, UINT message, WPARAM wparam, bool focus = false) {
@@ -208,7 +231,7 @@ void set_cursor_visible(bool visible) {
 
 void pump_events() {
     std::lock_guard lock(mutex);
-    while (!state.script.empty() && state.script.front().at_counts <= clock_counts.load()) {
+    while (!state.script.empty() && state.script.front().at_counts <= state.clock_counts.load()) {
         ScriptedMessage m = state.script.front();
         state.script.pop_front();
         if (m.focus) {
@@ -221,7 +244,7 @@ void pump_events() {
 }
 
 void idle() {
-    if (on_main_thread()) move_clock_to(clock_counts.load() + idle_step_counts);
+    if (on_main_thread()) move_clock_to(state.clock_counts.load() + idle_step_counts);
 }
 
 void wait_events() {
@@ -237,22 +260,21 @@ void wait_events() {
     move_clock_to(next_input);
 }
 
-int64_t counter() { return clock_counts.load(); }
-int64_t counter_frequency() { return virtual_time::counts_per_second; }
+int64_t counter() { return state.clock_counts.load(); }
 
 void sleep(DWORD milliseconds) {
     // The main thread's sleeps move the virtual clock. Other threads sleep in
     // virtual time when they run in step with it; otherwise they just give
     // way, and run as fast as they can.
     if (on_main_thread()) {
-        move_clock_to(clock_counts.load() + int64_t{milliseconds} * virtual_time::counts_per_second / 1000);
+        move_clock_to(state.clock_counts.load() + int64_t{milliseconds} * virtual_time::counts_per_second / 1000);
         return;
     }
     if (thread_in_step) {
         std::unique_lock lock(background.mutex);
         if (background.in_step && sleep_in_step(lock, milliseconds)) return;
     }
-    if (auto hook = background_sleep_hook.load()) hook(++background_sleeps);
+    if (auto hook = state.background_sleep_hook.load()) hook(++state.background_sleeps);
     std::this_thread::yield();
 }
 
@@ -264,7 +286,7 @@ void run_thread(std::function<void()> body) {
         return;
     }
     ++background.running;  // before the main thread can move the clock on
-    std::thread([body = std::move(body), now = clock_counts.load()] {
+    std::thread([body = std::move(body), now = state.clock_counts.load()] {
         thread_in_step = true;
         thread_clock = now;
         body();
@@ -277,33 +299,22 @@ void run_thread(std::function<void()> body) {
 bool display_565() { return state.is565; }
 int pitch_padding_bytes() { return state.padding; }
 
-void present(const uint16_t* pixels, int pitch_bytes, int width, int height, bool, bool changed) {
+// The flip waits for the display's next refresh.
+void present(const platform::Frame& frame, bool changed) {
+    virtual_time::Observer* watcher;
     {
         std::lock_guard lock(mutex);
         ++state.flips;
-        // An offline run receives each new frame as it is presented.
-        virtual_time::Observer* watcher = observer.load();
-        if (changed && watcher && watcher->takes_frames()) {
-            for (int y = 0; y < std::min(height, screen_height); ++y)
-                std::copy_n(reinterpret_cast<const uint16_t*>(reinterpret_cast<const unsigned char*>(pixels) +
-                                                              size_t(y) * pitch_bytes),
-                            std::min(width, screen_width), state.presented.begin() + y * screen_width);
-            state.presented_changed = true;
-        }
+        watcher = state.observer.load();
     }
-    // The flip waits for the next refresh of a 60 Hz display.
-    // Refresh n comes at the count ceil(n · counts_per_second / 60).
-    int64_t now = clock_counts.load();
-    int64_t refresh = now * 60 / virtual_time::counts_per_second + 1;
-    move_clock_to((refresh * virtual_time::counts_per_second + 59) / 60);
+    if (watcher) watcher->presented(frame, changed);
+    move_clock_to(platform::refresh_at(platform::last_refresh_by(state.clock_counts.load()) + 1));
 }
 
-void display_released(const uint16_t* pixels, int pitch_bytes, int width, int height) {
+void display_released(const platform::Frame& last) {
     std::lock_guard lock(mutex);
     state.window.full_screen = false;
-    for (int y = 0; y < std::min(height, screen_height); ++y)
-        std::copy_n(reinterpret_cast<const uint16_t*>(reinterpret_cast<const unsigned char*>(pixels) + y * pitch_bytes),
-                    std::min(width, screen_width), state.last_frame.begin() + y * screen_width);
+    copy_frame(last, state.last_frame);
 }
 
 void surface_restored(uint16_t* pixels, int pitch_bytes, int width, int height, bool is565) {
@@ -343,50 +354,37 @@ bool audio_open(int rate, int* latency_frames) {
 
 void audio_start(AudioPull pull, void* context) {
     std::lock_guard lock(mutex);
-    if (!state.audio.open) return;
-    state.audio.pull = pull;
-    state.audio.context = context;
-    state.audio.start_counts = clock_counts.load();
-    state.audio.frames_played = 0;
+    auto& audio = state.audio;
+    if (!audio.open) return;
+    audio.device.start(pull, context, audio.rate, audio.latency_frames, virtual_time::counts_per_second,
+                       state.clock_counts.load());
 }
 
 void audio_stop() {
     std::lock_guard lock(mutex);
-    state.audio.pull = nullptr;
-    state.audio.context = nullptr;
+    state.audio.device.stop();
 }
 
 void audio_catch_up() {
-    constexpr int chunk_frames = 4096;
     std::lock_guard lock(mutex);
     auto& audio = state.audio;
-    if (!audio.pull) return;
-    int64_t due = (clock_counts.load() - audio.start_counts) * audio.rate / virtual_time::counts_per_second +
-                  audio.latency_frames;
-    int64_t first_frame = audio.start_counts * audio.rate / virtual_time::counts_per_second;
-    std::vector<int16_t> frames(chunk_frames * 2);
-    while (audio.frames_played < due) {
-        int n = static_cast<int>(std::min<int64_t>(chunk_frames, due - audio.frames_played));
-        audio.pull(frames.data(), n, audio.context);
-        if (audio.capture) audio.captured.insert(audio.captured.end(), frames.begin(), frames.begin() + n * 2);
-        if (auto* watcher = observer.load()) watcher->sound(frames.data(), n, first_frame + audio.frames_played);
-        audio.frames_played += n;
-    }
+    int64_t first_frame = audio.device.start_counts() * audio.rate / virtual_time::counts_per_second;
+    audio.device.catch_up(state.clock_counts.load(), [&](const int16_t* frames, int count, int64_t taken) {
+        if (audio.capture) audio.captured.insert(audio.captured.end(), frames, frames + count * 2);
+        if (auto* watcher = state.observer.load()) watcher->sound(frames, count, first_frame + taken);
+    });
 }
 
 void audio_close() {
     std::lock_guard lock(mutex);
     state.audio.open = false;
-    state.audio.pull = nullptr;
-    state.audio.context = nullptr;
+    state.audio.device.stop();
 }
 
-void raise_thread_priority() {}
-
 HRESULT injected_failure(Call call) {
-    int n = call_counts[static_cast<int>(call)].fetch_add(1, std::memory_order_relaxed) + 1;
-    if (auto hook = failable_call_hook.load()) hook(call, n);
-    if (!failures_asked.load(std::memory_order_acquire)) return 0;
+    int n = state.call_counts[static_cast<int>(call)].fetch_add(1, std::memory_order_relaxed) + 1;
+    if (auto hook = state.failable_call_hook.load()) hook(call, n);
+    if (!state.failures_asked.load(std::memory_order_acquire)) return 0;
     std::lock_guard lock(mutex);
     auto [begin, end] = state.failures.equal_range(call);
     for (auto it = begin; it != end; ++it)
@@ -402,31 +400,30 @@ bool lock_without_pointer() {
 }
 
 const platform::Backend calls{
-    create_window,
-    show_window,
-    destroy_window,
-    set_window_icon,
-    set_cursor_visible,
-    pump_events,
-    idle,
-    wait_events,
-    counter,
-    counter_frequency,
-    sleep,
-    run_thread,
-    display_565,
-    pitch_padding_bytes,
-    present,
-    display_released,
-    surface_restored,
-    message_box,
-    debug_text,
-    audio_open,
-    audio_start,
-    audio_stop,
-    audio_catch_up,
-    audio_close,
-    raise_thread_priority,
+    .create_window = create_window,
+    .show_window = show_window,
+    .destroy_window = destroy_window,
+    .set_window_icon = set_window_icon,
+    .set_cursor_visible = set_cursor_visible,
+    .pump_events = pump_events,
+    .idle = idle,
+    .wait_events = wait_events,
+    .counter = counter,
+    .sleep = sleep,
+    .run_thread = run_thread,
+    .display_565 = display_565,
+    .pitch_padding_bytes = pitch_padding_bytes,
+    .present = present,
+    .display_released = display_released,
+    .surface_restored = surface_restored,
+    .message_box = message_box,
+    .debug_text = debug_text,
+    .audio_open = audio_open,
+    .audio_start = audio_start,
+    .audio_stop = audio_stop,
+    .audio_catch_up = audio_catch_up,
+    .audio_close = audio_close,
+    .raise_thread_priority = nullptr,
 };
 
 const platform::TestSeams seams{injected_failure, lock_without_pointer, resource_override};
@@ -450,13 +447,6 @@ void reset() {
             }
         }
         state = State{};
-        clock_counts = 0;
-        background_sleep_hook = nullptr;
-        background_sleeps = 0;
-        failable_call_hook = nullptr;
-        for (auto& count : call_counts) count.store(0, std::memory_order_relaxed);
-        failures_asked = false;
-        observer = nullptr;
     }
     let_background_go();
     platform::unseed_calendar();
@@ -475,12 +465,12 @@ void set_pitch_padding(int bytes) {
 
 void fail_call(Call call, int nth, HRESULT code, int times) {
     std::lock_guard lock(mutex);
-    int done = call_counts[static_cast<int>(call)].load(std::memory_order_relaxed);
+    int done = state.call_counts[static_cast<int>(call)].load(std::memory_order_relaxed);
     state.failures.emplace(call, Failure{done + nth, done + nth + times - 1, code});
-    failures_asked.store(true, std::memory_order_release);
+    state.failures_asked.store(true, std::memory_order_release);
 }
 
-void on_failable_call(void (*hook)(Call, int)) { failable_call_hook = hook; }
+void on_failable_call(void (*hook)(Call, int)) { state.failable_call_hook = hook; }
 
 void lock_without_pointer(int nth) {
     std::lock_guard lock(mutex);
@@ -511,16 +501,16 @@ uint16_t restored_pixel(int x, int y, bool is565) {
     return yellow ? (is565 ? yellow_565 : yellow_555) : blue;
 }
 
-int64_t now_ms() { return clock_counts.load() * 1000 / counts_per_second; }
-void set_time_ms(int64_t ms) { clock_counts = ms * counts_per_second / 1000; }
-void advance_ms(int64_t ms) { clock_counts += ms * counts_per_second / 1000; }
-void advance_counts(int64_t counts) { clock_counts += counts; }
+int64_t now_ms() { return state.clock_counts.load() * 1000 / counts_per_second; }
+void set_time_ms(int64_t ms) { state.clock_counts = ms * counts_per_second / 1000; }
+void advance_ms(int64_t ms) { state.clock_counts += ms * counts_per_second / 1000; }
+void advance_counts(int64_t counts) { state.clock_counts += counts; }
 void on_background_sleep(void (*hook)(int)) {
-    background_sleeps = 0;
-    background_sleep_hook = hook;
+    state.background_sleeps = 0;
+    state.background_sleep_hook = hook;
 }
 
-void observe(Observer* watcher) { observer = watcher; }
+void observe(Observer* watcher) { state.observer = watcher; }
 
 void run_background_in_step(bool in_step) {
     if (!in_step) return let_background_go();
@@ -560,12 +550,12 @@ void set_audio_latency_frames(int frames) {
 
 int64_t audio_frames_played() {
     std::lock_guard lock(mutex);
-    return state.audio.frames_played;
+    return state.audio.device.frames_taken();
 }
 
 int64_t audio_start_position() {
     std::lock_guard lock(mutex);
-    return state.audio.start_counts * state.audio.rate / counts_per_second;
+    return state.audio.device.start_counts() * state.audio.rate / counts_per_second;
 }
 
 void capture_audio(bool keep) {
@@ -580,19 +570,14 @@ std::vector<int16_t> captured_audio() {
 }
 
 std::vector<uint16_t> screen() {
-    std::vector<uint16_t> frame(screen_width * screen_height);
-    if (!platform::copy_front_buffer(frame.data())) {
+    platform::Frame front;
+    if (!platform::front_buffer(front)) {
         std::lock_guard lock(mutex);
-        frame = state.last_frame;
+        return state.last_frame;
     }
+    std::vector<uint16_t> frame(screen_width * screen_height);
+    copy_frame(front, frame);
     return frame;
-}
-
-const std::vector<uint16_t>& take_presented(bool& changed) {
-    std::lock_guard lock(mutex);
-    changed = state.presented_changed;
-    state.presented_changed = false;
-    return state.presented;
 }
 
 uint16_t screen_pixel(int x, int y) { return screen()[y * screen_width + x]; }

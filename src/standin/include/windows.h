@@ -227,6 +227,7 @@ HANDLE WINAPI GetCurrentProcess();
 void WINAPI Sleep(DWORD milliseconds);
 BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count);
+DWORD WINAPI GetTickCount();
 HMODULE WINAPI GetModuleHandleA(LPCSTR module_name);
 HRSRC WINAPI FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
 HGLOBAL WINAPI LoadResource(HMODULE module, HRSRC resource);

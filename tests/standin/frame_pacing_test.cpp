@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "backends/sdl/frame_pacing.h"
+#include "standin/frame_pacing.h"
 
 namespace {
 
-constexpr int64_t second = 10'000'000;  // the clock's counts
+constexpr int64_t second = platform::counts_per_second;
 constexpr int64_t ms = second / 1000;
 constexpr int64_t slot = second / 60;  // 166666 counts: 60 slots take one count less than a second
 
@@ -42,7 +42,7 @@ struct Shown {
 // The show's loop: render a frame (`render(k)` counts), flip it, present it
 // when the pacer says, and go on when the present returns.
 std::vector<Shown> run(const Desktop& d, int frames, const std::function<int64_t(int)>& render) {
-    platform::FramePacer pacer(second, 60);
+    platform::FramePacer pacer;
     std::vector<Shown> shown;
     int64_t now = 5 * ms;
     for (int k = 0; k < frames; ++k) {
