@@ -124,6 +124,59 @@ TEST_F(Win32, ResourcesAreFoundByIdAndType) {
     EXPECT_EQ(LockResource(LoadResource(module, nullptr)), nullptr);
 }
 
+// Before main has chosen a backend, the stand-in answers what Windows answers
+// before WinMain; what needs a system of its own stops with a line naming
+// the call.
+TEST(NoBackendYet, TheStandInAnswersWhatNeedsNoSystem) {
+    const platform::Backend* chosen = platform::backend;
+    platform::backend = nullptr;
+    LARGE_INTEGER frequency, before, after;
+    EXPECT_TRUE(QueryPerformanceFrequency(&frequency));
+    EXPECT_EQ(frequency.QuadPart, 10'000'000);
+    QueryPerformanceCounter(&before);
+    DWORD ticks = GetTickCount();
+    Sleep(20);
+    QueryPerformanceCounter(&after);
+    EXPECT_GE(after.QuadPart - before.QuadPart, 20 * 10'000);
+    EXPECT_GE(GetTickCount() - ticks, 20u);
+    HMODULE module = GetModuleHandleA(nullptr);
+    EXPECT_NE(module, nullptr);
+    EXPECT_EQ(SizeofResource(module, FindResourceA(module, MAKEINTRESOURCEA(137), RT_RCDATA)),
+              std::filesystem::file_size(MORVANE_SOURCE_DIR "/resources/sunrise.tga"));
+    MSG msg;
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    platform::backend = chosen;
+}
+
+TEST(NoBackendYetDeathTest, ACallThatNeedsOneSaysWhich) {
+    struct Case {
+        const char* call;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"CreateWindowExA", [] { test::open_window(); }},
+        {"MessageBoxA", [] { MessageBoxA(nullptr, "text", "caption", MB_ICONERROR); }},
+        {"DirectDrawCreate",
+         [] {
+             LPDIRECTDRAW ddraw = nullptr;
+             DirectDrawCreate(nullptr, &ddraw, nullptr);
+         }},
+        {"GetMessageA",
+         [] {
+             MSG msg;
+             GetMessageA(&msg, nullptr, 0, 0);
+         }},
+    };
+    for (const Case& c : cases)
+        EXPECT_DEATH(
+            {
+                platform::backend = nullptr;
+                c.make();
+            },
+            std::string("^morvane: ") + c.call + " needs a backend")
+            << c.call;
+}
+
 TEST_F(Win32, PriorityClassNeedsAProcessHandle) {
     static std::atomic<bool> ran{false};
     HANDLE thread = CreateThread(
