@@ -23,6 +23,8 @@ namespace {
 // Every drawing into a surface's memory gets a number of its own. Surfaces
 // are drawn on the main thread only.
 uint64_t drawings = 0;
+// The display is not the program's while another window has the focus.
+bool display_away = false;
 
 using platform::Call;
 using platform::injected_failure;
@@ -125,9 +127,12 @@ public:
     }
     // A flipping chain is restored as a whole through its primary surface;
     // the back buffer, made by the chain and not by the program, refuses.
+    // While the display is away its mode is the desktop's: nothing can be
+    // restored until the program is in front again.
     HRESULT STDMETHODCALLTYPE Restore() override {
         if (HRESULT failure = injected_failure(Call::Restore)) return failure;
         if (front_) return DDERR_IMPLICITLYCREATED;
+        if (display_away && lost_) return DDERR_WRONGMODE;
         restore_memory();
         if (back_) back_->restore_memory();
         return DD_OK;
@@ -152,7 +157,11 @@ public:
         back->front_ = this;
         back->AddRef();  // the chain holds the back buffer
     }
-    void lose() { lost_ = true; }
+    // Memory of the display is lost at a switch away; what the program asked
+    // to have in system memory stays.
+    void lose() {
+        if (front_ || back_ || !(caps_ & DDSCAPS_SYSTEMMEMORY)) lost_ = true;
+    }
     // The memory comes back, its contents undefined; a surface that was not
     // lost keeps its pixels.
     void restore_memory() {
@@ -478,6 +487,11 @@ std::vector<IDirectDraw*>& soft_ddraw_objects() {
 void lose_all_surfaces() {
     for (auto* object : soft_ddraw_objects())
         for (auto* surface : static_cast<SoftDirectDraw*>(object)->surfaces()) surface->lose();
+}
+
+void set_display_away(bool away) {
+    if (away && !display_away) lose_all_surfaces();
+    display_away = away;
 }
 
 bool front_buffer(Frame& out) {

@@ -67,7 +67,10 @@ const std::vector<MessageBox>& message_boxes();
 // Input delivered by the message pump once the virtual clock reaches `at_ms`.
 void script_key(int64_t at_ms, int virtual_key);
 void script_close(int64_t at_ms);
-// The window gains or loses the focus, as the desktop tells a backend.
+// The window gains or loses the focus, as the desktop tells a backend. With
+// the focus the full-screen display goes too, as exclusive DirectDraw's
+// does: the surfaces in its memory are lost, and restores are refused
+// (DDERR_WRONGMODE) until the focus is back.
 void script_focus(int64_t at_ms, bool gained);
 
 // The virtual clock, in performance-counter counts of 100 ns. It moves only

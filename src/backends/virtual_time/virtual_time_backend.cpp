@@ -1,7 +1,8 @@
 // The virtual-time backend: everything in memory, time virtual, input scripted.
 // It simulates a 640×480 display at 60 Hz (either pixel format, rows padded
-// beyond 2·width), failures of any interface call, lost surfaces whose
-// restore leaves a pattern, pointerless locks, message boxes as a log,
+// beyond 2·width) that, like exclusive DirectDraw's, is lost with the focus
+// and cannot be restored until the focus is back, failures of any interface
+// call, lost surfaces whose restore leaves a pattern, pointerless locks, message boxes as a log,
 // scripted keys, focus changes and window closes, a sound device that plays
 // in virtual time with a chosen latency, and background threads that may run
 // in step with the virtual clock. It shows nothing and plays nothing: an offline
@@ -235,6 +236,9 @@ void pump_events() {
         ScriptedMessage m = state.script.front();
         state.script.pop_front();
         if (m.focus) {
+            // The full-screen display goes with the focus, as exclusive
+            // DirectDraw's does: its surfaces are lost until it is back.
+            platform::set_display_away(m.wparam == 0);
             platform::window_focus(m.wparam != 0);
             continue;
         }
@@ -449,6 +453,7 @@ void reset() {
         state = State{};
     }
     let_background_go();
+    platform::set_display_away(false);
     platform::unseed_calendar();
     platform::reset_shared_state();
 }
