@@ -1,29 +1,62 @@
+# What the tools share: the Debian packages each one needs and their
+# installation, root's rights for it, and the compiler cache.
+# Sourced by run.sh, test.sh, windows.sh and arm64.sh, which read its lists
+# and `launcher`.
+# shellcheck shell=bash disable=SC2034
+
+# Runs a command as root: directly where the script runs as root, through
+# sudo elsewhere.
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
 # Installs the Debian packages named as arguments that are not installed yet.
-# Sourced by run.sh, test.sh and windows.sh.
 install_missing() {
-  local missing=()
-  for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+  local missing=() package
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" || missing+=("$package")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
-  local sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
   echo "installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  as_root apt-get update -qq
+  # Through env: sudo does not hand the caller's environment on.
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
 # Debian's source packages, where the machine has only the binary ones: the
 # Windows build builds libxmp from Debian's source.
 ensure_source_list() {
   grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/ && return 0
-  local sudo="" codename
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  local codename
   codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
   echo "adding Debian's source packages to the package sources"
   printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-    "$codename" | $sudo tee /etc/apt/sources.list.d/debian-sources.sources >/dev/null
-  $sudo apt-get update -qq
+    "$codename" | as_root tee /etc/apt/sources.list.d/debian-sources.sources >/dev/null
+  as_root apt-get update -qq
+}
+
+# The compiler cache, where ccache is installed, kept where ccache keeps it
+# (~/.cache/ccache unless CCACHE_DIR says otherwise): a second run compiles
+# only what changed, and the generators' own builds, which the tests start,
+# compile once for all variants. Sets `launcher` to cmake's options for it,
+# and exports the same for the builds that cmake starts without them.
+use_ccache() {
+  launcher=()
+  command -v ccache >/dev/null || return 0
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+  # The test programs' precompiled headers are cached too. Each added once,
+  # as the scripts that test.sh starts call this again.
+  local sloppiness
+  for sloppiness in pch_defines time_macros include_file_mtime include_file_ctime; do
+    [[ ,${CCACHE_SLOPPINESS:-}, == *,$sloppiness,* ]] ||
+      CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}$sloppiness
+  done
+  export CCACHE_SLOPPINESS
+  # The compiler's own list of includes instead of a second run of the
+  # preprocessor: a compile that is not in the cache yet costs no more than
+  # without ccache.
+  export CCACHE_DEPEND=${CCACHE_DEPEND:-true}
 }
 
 BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libx11-dev libxmp-dev zlib1g-dev)

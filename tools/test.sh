@@ -76,20 +76,8 @@ style() {
 }
 phase "the code's style" style
 
-# The compiler cache, kept where ccache keeps it (~/.cache/ccache unless
-# CCACHE_DIR says otherwise): a second run compiles only what changed, and
-# the generators' own builds, which the tests start, compile once for all
-# variants. The test programs' precompiled headers are cached too.
-launcher=()
-if command -v ccache >/dev/null; then
-  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
-  export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}pch_defines,time_macros,include_file_mtime,include_file_ctime
-  # The compiler's own list of includes instead of a second run of the
-  # preprocessor: a compile that is not in the cache yet costs no more than
-  # without ccache.
-  export CCACHE_DEPEND=${CCACHE_DEPEND:-true}
-fi
+# The compiler cache, for every variant and the builds that the tests start.
+use_ccache
 
 # build DIR TARGET CMAKE_OPTION...: configures a variant and builds the target.
 build() {

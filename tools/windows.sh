@@ -18,8 +18,7 @@ test=false
 
 install_missing "${WINDOWS_PACKAGES[@]}"
 jobs=$(nproc)
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+use_ccache
 
 # libxmp as a static library for Windows, from the same source as Debian's
 # own libxmp: the Windows program decodes exactly as the Linux one.
