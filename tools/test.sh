@@ -22,6 +22,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 quick=false
 usage="usage: bash tools/test.sh [--quick]"
+[ $# -le 1 ] || { echo "$usage" >&2; exit 2; }
 case "${1:-}" in
   "") ;;
   --quick) quick=true ;;
