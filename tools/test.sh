@@ -69,11 +69,18 @@ installs() {
 phase "installs" installs
 jobs=$(nproc)
 
-# One style for the tree, as .clang-format has it; `clang-format -i FILE`
-# puts a file right.
+# One style for every C and C++ file of the tree, as .clang-format has it;
+# `clang-format -i FILE` puts a file right. The files git tracks, wherever
+# they are; without a checkout (a tree unpacked from an archive) every such
+# file outside the folders that .gitignore leaves out (build*, out).
 style() {
-  find src tests bench tools \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) -print0 |
-    xargs -0 clang-format --dry-run --Werror
+  local patterns=('*.c' '*.cc' '*.cpp' '*.h' '*.hpp') names=() pattern
+  if [ -e .git ] && command -v git >/dev/null; then
+    git ls-files -z -- "${patterns[@]}"
+  else
+    for pattern in "${patterns[@]}"; do names+=(-o -name "$pattern"); done
+    find . \( -path './build*' -o -path ./out \) -prune -o -type f \( "${names[@]:1}" \) -print0
+  fi | xargs -0 -r clang-format --dry-run --Werror
 }
 phase "the code's style" style
 
