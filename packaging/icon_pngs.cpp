@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
         std::string size = std::to_string(image.width) + "x" + std::to_string(image.height);
         std::filesystem::path folder = std::filesystem::path(argv[2]) / size / "apps";
         std::filesystem::create_directories(folder);
-        if (!platform::write_png_argb((folder / "morvane.png").string(), image.argb.data(), image.width, image.height)) {
+        if (!platform::write_png_argb((folder / "morvane.png").string(), image.argb.data(), image.width,
+                                      image.height)) {
             std::fprintf(stderr, "icon_pngs: cannot write %s\n", (folder / "morvane.png").c_str());
             return 1;
         }

@@ -15,19 +15,23 @@ cd "$(dirname "$0")/.."
 . tools/packages.sh
 build=${MORVANE_ARM64_BUILD:-build-arm64}
 test=false
-[ "${1:-}" = --test ] && test=true
+usage="usage: bash tools/arm64.sh [--test]"
+[ $# -le 1 ] || { echo "$usage" >&2; exit 2; }
+case "${1:-}" in
+  "") ;;
+  --test) test=true ;;
+  -h | --help) echo "$usage"; exit 0 ;;
+  *) echo "$usage" >&2; exit 2 ;;
+esac
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
 if ! dpkg --print-foreign-architectures | grep -qx arm64; then
   echo "adding arm64 to the machine's architectures"
-  $sudo dpkg --add-architecture arm64
-  $sudo apt-get update -qq
+  as_root dpkg --add-architecture arm64
+  as_root apt-get update -qq
 fi
 install_missing "${ARM64_PACKAGES[@]}" "${ARM64_LIBRARIES[@]/%/:arm64}"
 
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+use_ccache
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64.cmake -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 file "$build/morvane"
@@ -39,9 +43,9 @@ $test || exit 0
 install_missing qemu-user-binfmt
 if ! "$build/morvane" --version >/dev/null 2>&1; then
   [ -d /proc/sys/fs/binfmt_misc ] && ! [ -e /proc/sys/fs/binfmt_misc/register ] &&
-    $sudo mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
+    as_root mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
   [ -e /proc/sys/fs/binfmt_misc/qemu-aarch64 ] ||
-    grep -v '^#' /usr/lib/binfmt.d/qemu-aarch64.conf | $sudo tee /proc/sys/fs/binfmt_misc/register >/dev/null
+    grep -v '^#' /usr/lib/binfmt.d/qemu-aarch64.conf | as_root tee /proc/sys/fs/binfmt_misc/register >/dev/null
 fi
 "$build/morvane" --version >/dev/null ||
   { echo "this machine cannot start arm64 programs through qemu-user (binfmt_misc)"; exit 1; }

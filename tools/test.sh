@@ -22,6 +22,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 quick=false
 usage="usage: bash tools/test.sh [--quick]"
+[ $# -le 1 ] || { echo "$usage" >&2; exit 2; }
 case "${1:-}" in
   "") ;;
   --quick) quick=true ;;
@@ -68,28 +69,23 @@ installs() {
 phase "installs" installs
 jobs=$(nproc)
 
-# One style for the tree, as .clang-format has it; `clang-format -i FILE`
-# puts a file right.
+# One style for every C and C++ file of the tree, as .clang-format has it;
+# `clang-format -i FILE` puts a file right. The files git tracks, wherever
+# they are; without a checkout (a tree unpacked from an archive) every such
+# file outside the folders that .gitignore leaves out (build*, out).
 style() {
-  find src tests bench tools \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) -print0 |
-    xargs -0 clang-format --dry-run --Werror
+  local patterns=('*.c' '*.cc' '*.cpp' '*.h' '*.hpp') names=() pattern
+  if [ -e .git ] && command -v git >/dev/null; then
+    git ls-files -z -- "${patterns[@]}"
+  else
+    for pattern in "${patterns[@]}"; do names+=(-o -name "$pattern"); done
+    find . \( -path './build*' -o -path ./out \) -prune -o -type f \( "${names[@]:1}" \) -print0
+  fi | xargs -0 -r clang-format --dry-run --Werror
 }
 phase "the code's style" style
 
-# The compiler cache, kept where ccache keeps it (~/.cache/ccache unless
-# CCACHE_DIR says otherwise): a second run compiles only what changed, and
-# the generators' own builds, which the tests start, compile once for all
-# variants. The test programs' precompiled headers are cached too.
-launcher=()
-if command -v ccache >/dev/null; then
-  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
-  export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}pch_defines,time_macros,include_file_mtime,include_file_ctime
-  # The compiler's own list of includes instead of a second run of the
-  # preprocessor: a compile that is not in the cache yet costs no more than
-  # without ccache.
-  export CCACHE_DEPEND=${CCACHE_DEPEND:-true}
-fi
+# The compiler cache, for every variant and the builds that the tests start.
+use_ccache
 
 # build DIR TARGET CMAKE_OPTION...: configures a variant and builds the target.
 build() {

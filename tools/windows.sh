@@ -14,12 +14,18 @@ cd "$(dirname "$0")/.."
 build=${MORVANE_WINDOWS_BUILD:-build-windows}
 triple=x86_64-w64-mingw32
 test=false
-[ "${1:-}" = --test ] && test=true
+usage="usage: bash tools/windows.sh [--test]"
+[ $# -le 1 ] || { echo "$usage" >&2; exit 2; }
+case "${1:-}" in
+  "") ;;
+  --test) test=true ;;
+  -h | --help) echo "$usage"; exit 0 ;;
+  *) echo "$usage" >&2; exit 2 ;;
+esac
 
 install_missing "${WINDOWS_PACKAGES[@]}"
 jobs=$(nproc)
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+use_ccache
 
 # libxmp as a static library for Windows, from the same source as Debian's
 # own libxmp: the Windows program decodes exactly as the Linux one.

@@ -82,15 +82,15 @@ void escape_counts_plain(const double* cx, const double* cy, int* counts) { esca
 }  // namespace
 
 const std::vector<EscapeVersion>& escape_versions() {
-    static const platform::ProcessorVersions<EscapeCounts> versions {
+    // clang-format off
+    static const platform::ProcessorVersions<EscapeCounts> versions{
 #if MORVANE_X86_VERSIONS
         {__builtin_cpu_supports("avx512f"), "avx512f", escape_counts_avx512},
-            {__builtin_cpu_supports("avx2"), "avx2", escape_counts_avx2},
+        {__builtin_cpu_supports("avx2"),    "avx2",    escape_counts_avx2},
 #endif
-        {
-            1, "plain", escape_counts_plain
-        }
+        {1,                                 "plain",   escape_counts_plain},
     };
+    // clang-format on
     return versions.all();
 }
 

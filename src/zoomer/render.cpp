@@ -371,15 +371,16 @@ __attribute__((target("avx512bw,avx512vbmi"))) void avx512_blocks(uint16_t* pixe
 #endif
 
 platform::ProcessorVersions<RenderFractal>& versions() {
-    static platform::ProcessorVersions<RenderFractal> versions {
+    // clang-format off
+    static platform::ProcessorVersions<RenderFractal> versions{
 #if MORVANE_X86_VERSIONS
         {__builtin_cpu_supports("avx512vbmi"), "avx512vbmi", avx512_blocks},
-            {__builtin_cpu_supports("avx512bw"), "avx512bw", avx512_strips},
+        {__builtin_cpu_supports("avx512bw"),   "avx512bw",   avx512_strips},
 #endif
-            {1, "strips", plain_strips}, {
-            1, "plain", plain
-        }
+        {1,                                    "strips",     plain_strips},
+        {1,                                    "plain",      plain},
     };
+    // clang-format on
     return versions;
 }
 

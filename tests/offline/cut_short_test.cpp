@@ -42,6 +42,11 @@ int64_t size_of(const std::string& path) {
 class Started {
 public:
     Started(const std::string& dir, std::vector<std::string> args) : err_(dir + "/stderr") {
+        // What a run before said goes first: under qemu-user, which has no
+        // vfork, posix_spawn returns before the program has opened these
+        // files, and their old text would read as this run's.
+        std::filesystem::remove(dir + "/stdout");
+        std::filesystem::remove(err_);
         args.insert(args.begin(), program);
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
