@@ -82,15 +82,15 @@ void blend_plain(uint16_t* to, int to_pitch, const uint16_t* from, int from_pitc
 // run under ThreadSanitizer.)
 
 ProcessorVersions<KeyedBlend>& versions() {
-    static ProcessorVersions<KeyedBlend> versions {
+    // clang-format off
+    static ProcessorVersions<KeyedBlend> versions{
 #if MORVANE_X86_VERSIONS
         {__builtin_cpu_supports("avx512bw"), "avx512bw", blend_avx512},
-            {__builtin_cpu_supports("avx2"), "avx2", blend_avx2},
+        {__builtin_cpu_supports("avx2"),     "avx2",     blend_avx2},
 #endif
-        {
-            1, "plain", blend_plain
-        }
+        {1,                                  "plain",    blend_plain},
     };
+    // clang-format on
     return versions;
 }
 
