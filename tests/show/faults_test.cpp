@@ -25,27 +25,6 @@ using test::Box;
 constexpr int site_depth = 5;
 using Site = std::array<void*, site_depth>;
 
-const char* const call_names[] = {"DirectDrawCreate",
-                                  "SetCooperativeLevel",
-                                  "QueryInterface",
-                                  "SetDisplayMode",
-                                  "CreateSurface",
-                                  "GetPixelFormat",
-                                  "GetAttachedSurface",
-                                  "IsLost",
-                                  "Restore",
-                                  "Lock",
-                                  "Unlock",
-                                  "Blt",
-                                  "BltFast",
-                                  "Flip",
-                                  "SetColorKey",
-                                  "FindResource",
-                                  "AudioOpen",
-                                  "CreateWindow"};
-static_assert(std::size(call_names) == static_cast<size_t>(Call::Count));
-const char* name_of(Call call) { return call_names[static_cast<int>(call)]; }
-
 // What each kind of call fails with in these runs: what it would plausibly
 // answer on a real machine.
 HRESULT failure_code(Call call) {
@@ -242,8 +221,8 @@ struct Trial {
     std::string told() const {
         const char* how[] = {"failed", "failed in both attempts", "without an address", "lost surfaces"};
         std::string text = fault == Fault::lose_surfaces ? "surfaces lost"
-                                                         : std::string(name_of(call)) + " #" + std::to_string(nth) +
-                                                               " " + how[static_cast<int>(fault)];
+                                                         : std::string(platform::call_name(call)) + " #" +
+                                                               std::to_string(nth) + " " + how[static_cast<int>(fault)];
         return text + " at " + std::to_string(at_ms) + " ms, in the " + scene;
     }
 };
