@@ -13,6 +13,7 @@
 #include "display/display.h"
 #include "display/errors.h"
 #include "fresh_program.h"
+#include "window.h"
 #include "backends/virtual_time/virtual_time.h"
 #include "offline/png.h"
 
@@ -43,16 +44,6 @@ inline std::ostream& operator<<(std::ostream& out, const Box& box) {
 // The text of the "DX-Error" box for `code` at `label`.
 inline std::string dx_box(const char* label, int32_t code) {
     return "DX-ERROR #" + std::to_string(code) + " in Function " + label + "\n ->" + dx_error_message(code) + "\n";
-}
-
-// A window of the program's window procedure, as main_window.
-inline HWND open_window() {
-    WNDCLASSA window_class{};
-    window_class.lpfnWndProc = window_procedure;
-    window_class.lpszClassName = "test window";
-    RegisterClassA(&window_class);
-    main_window = CreateWindowExA(0, "test window", "test", 0, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
-    return main_window;
 }
 
 // A plain off-screen surface of the open display.

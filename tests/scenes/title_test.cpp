@@ -357,18 +357,9 @@ LRESULT CALLBACK test_window_procedure(HWND window, UINT message, WPARAM wparam,
     return window_procedure(window, message, wparam, lparam);
 }
 
-HWND open_test_window() {
-    WNDCLASSA window_class{};
-    window_class.lpfnWndProc = test_window_procedure;
-    window_class.lpszClassName = "title test";
-    RegisterClassA(&window_class);
-    main_window = CreateWindowExA(0, "title test", "test", 0, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
-    return main_window;
-}
-
 class Title : public test::Fresh {
 protected:
-    void open_display() { ASSERT_EQ(InitDirectDraw(open_test_window()), 0); }
+    void open_display() { ASSERT_EQ(InitDirectDraw(test::open_window(test_window_procedure)), 0); }
     void TearDown() override {
         music_stop();
         test::Fresh::TearDown();
