@@ -15,17 +15,13 @@
 #include "zoomer/frame.h"
 #include "zoomer/precalc.h"
 #include "zoomer/view.h"
-#include "zoomer/visuals.h"
 
 namespace test {
 
 namespace {
 
-// The display is gone already, and every surface with it.
+// The display is gone already, and every surface pointer with it.
 void start_afresh() {
-    back_surface = nullptr;
-    frakscr = himem = anzeige = font = nullptr;
-    sun = dreh = logo = nullptr;
     pixel_565 = false;
     key_colour = 0;
     failure_reported = false;

@@ -111,8 +111,8 @@ bool init_sunrise() {
 }
 
 void free_sunrise() {
-    // A released display has taken its surfaces with it.
-    if (sun && front_surface) sun->Release();
+    // A released display has taken sun with it and left it null.
+    if (sun) sun->Release();
     sun = nullptr;
     bar_band.reset();
 }
