@@ -11,6 +11,12 @@
 
 #include "letters/glyphs.h"
 
+// The screen the letters fly over, the display's: the letters include
+// nothing of the display, so the zoomer, which draws them on it, checks
+// that the two agree.
+constexpr int letter_screen_width = 640;
+constexpr int letter_screen_height = 480;
+
 class LetterDisplay;
 
 enum LetterState : int32_t { rest = 0, fall_in = 1, fall_out = 2, move = 3 };

@@ -14,12 +14,12 @@ constexpr int left_edge = 150;
 constexpr int top_edge = 50;
 constexpr int column_spacing = 28;  // glyphs are 32 wide: neighbours overlap
 constexpr int row_spacing = 32;
-constexpr int letter_size = 32;
-constexpr int above_screen = -32;
-constexpr int screen_bottom = 480;
+constexpr int letter_size = font_cell_size;
+constexpr int above_screen = -letter_size;
+constexpr int screen_bottom = letter_screen_height;
 constexpr int clip_top = 0;
 constexpr int clip_bottom = 470;
-constexpr int clip_right = 640;
+constexpr int clip_right = letter_screen_width;
 
 constexpr int fall_ticks = 250;
 constexpr int move_ticks = 400;

@@ -6,6 +6,7 @@
 #include "display/display.h"
 #include "display/errors.h"
 #include "display/pictures.h"
+#include "zoomer/frame.h"
 #include "zoomer/precalc.h"
 
 LPDIRECTDRAWSURFACE frakscr = nullptr;
@@ -31,8 +32,8 @@ struct Picture {
 };
 
 constexpr Picture overlay_picture{139, screen_width, screen_height, "initgfx IDR_DATA6"};
-constexpr Picture font_picture{131, 256, 160, "initgfx font.tga"};
-constexpr Picture digits_picture{145, 88, 8, "initgfx tvk_8x8_digi.tga"};
+constexpr Picture font_picture{131, font_width, font_height, "initgfx font.tga"};
+constexpr Picture digits_picture{145, counter_glyphs_width, counter_glyph_size, "initgfx tvk_8x8_digi.tga"};
 
 using Buffer = std::unique_ptr<uint16_t[]>;
 
@@ -60,11 +61,13 @@ bool visual_load() {
                                      "CreateSurface for bigmap on systemmemory", "visual_loadgame", "no RAM for himem",
                                      "himem-lock for writeing"))
         return true;
-    if (create_keyed_picture_surface(anzeige, digits.get(), 88, 8, "CreateSurface for angeige on systemmemory",
-                                     "visual_load", "no RAM for anzeige", "anzeige-lock for writeing"))
+    if (create_keyed_picture_surface(anzeige, digits.get(), counter_glyphs_width, counter_glyph_size,
+                                     "CreateSurface for angeige on systemmemory", "visual_load", "no RAM for anzeige",
+                                     "anzeige-lock for writeing"))
         return true;
-    if (create_keyed_picture_surface(font, letters.get(), 256, 160, "CreateSurface for font on systemmemory",
-                                     "visual_load", "no RAM for band", "himem-lock for writeing"))
+    if (create_keyed_picture_surface(font, letters.get(), font_width, font_height,
+                                     "CreateSurface for font on systemmemory", "visual_load", "no RAM for band",
+                                     "himem-lock for writeing"))
         return true;
     makemap();
     return false;
