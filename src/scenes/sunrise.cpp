@@ -34,8 +34,6 @@ constexpr int intensity_scale = 256;
 static_assert(lettering_left - widest_bar / 2 >= 0);
 static_assert(lettering_left + lettering_width - 1 - widest_bar / 2 + widest_bar < bar_band_width);
 
-using Buffer = std::unique_ptr<uint16_t[]>;
-
 // A lock granted without an address is refused like the program's other
 // pointerless locks; the surface is unlocked first so that nothing stays
 // locked behind the report.
@@ -93,15 +91,14 @@ void draw_band(const LockedSurface& screen) {
 }  // namespace
 
 bool init_sunrise() {
-    Buffer sunrise(new (std::nothrow) uint16_t[sun_width * sun_height]);
-    Buffer lettering(new (std::nothrow) uint16_t[lettering_width * lettering_height]);
+    const NoRamReport no_ram{"init_sunrise", "no RAM"};
     bar_band.reset(new (std::nothrow) uint16_t[bar_band_size]);
-    if (!sunrise || !lettering || !bar_band) return fatal_error("init_sunrise", "no RAM");
-
-    if (load_tga_resource(sunrise_picture, sunrise.get(), sun_width, sun_height) ||
-        load_tga_resource(lettering_picture, lettering.get(), lettering_width, lettering_height))
-        return report_dx_error("initgfx", picture_not_found);
-    widen_555(sunrise.get(), sun_width * sun_height);
+    if (!bar_band) return fatal_error(no_ram.function_name, no_ram.message);
+    PictureBuffer sunrise = load_picture(sunrise_picture, sun_width, sun_height, "initgfx", no_ram);
+    if (!sunrise) return true;
+    PictureBuffer lettering = load_picture(lettering_picture, lettering_width, lettering_height, "initgfx", no_ram,
+                                           PictureFormat::stored_555);
+    if (!lettering) return true;
 
     if (fill_sun(sunrise.get())) return true;
     sunrise.reset();
