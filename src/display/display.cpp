@@ -30,7 +30,10 @@ DDSURFACEDESC cleared_surface_desc() {
 
 // A failed set-up step: its result has been reported (or, for the creation
 // of the DirectDraw object, not); fatal_error closes what is open.
-int init_failed(const char* message) { return fatal_error("InitDirectDraw", message) ? 1 : 0; }
+int init_failed(const char* message) {
+    fatal_error("InitDirectDraw", message);
+    return 1;
+}
 
 }  // namespace
 

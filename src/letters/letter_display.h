@@ -54,7 +54,6 @@ public:
     static constexpr int last_page = page_count - 1;
 
     LetterDisplay();
-    virtual ~LetterDisplay() = default;
     LetterDisplay(const LetterDisplay&) = delete;
     LetterDisplay& operator=(const LetterDisplay&) = delete;
 

@@ -36,10 +36,6 @@ extern int32_t blue_band;
 
 // The scene's working storage, made at its start and gone when it returns.
 struct TitleScene {
-    // Per dreh pixel, top row first: its depth (125 at the centre) and its
-    // angle (0 to the right, growing counter-clockwise).
-    uint8_t tunnel_depth[dreh_height][dreh_width];
-    uint8_t tunnel_angle[dreh_height][dreh_width];
     Layer fire_layer;
     Layer red_layer;
     Layer green_layer;
@@ -50,9 +46,11 @@ struct TitleScene {
     int32_t title_elapsed = 0;  // ms since the scene began
     int32_t step_backlog = 0;   // ms not yet turned into fire steps
 
-    // For drawing: each pixel's layer cell as angle·128 + depth, and each
-    // channel's share of a display pixel (pack_rgb of the channel alone).
+    // Per dreh pixel, top row first, its layer cell as angle·128 + depth: the
+    // depth 125 at the centre, the angle 0 to the right and growing
+    // counter-clockwise.
     uint16_t tunnel_cell[dreh_height][dreh_width];
+    // Each channel's share of a display pixel (pack_rgb of the channel alone).
     uint16_t red_part[256];
     uint16_t green_part[256];
     uint16_t blue_part[256];

@@ -50,8 +50,6 @@ void make_tunnel_tables(TitleScene& scene) {
             double distance = std::sqrt(static_cast<double>(dx * dx + dy * dy));
             int depth = static_cast<int>(centre_depth - distance * depth_per_pixel);
             int angle = static_cast<int>(angle_of(dx, dy) * angle_steps_per_radian) & layer_mask;
-            scene.tunnel_depth[y][x] = static_cast<uint8_t>(depth);
-            scene.tunnel_angle[y][x] = static_cast<uint8_t>(angle);
             scene.tunnel_cell[y][x] = static_cast<uint16_t>(angle * layer_size + depth);
         }
 }

@@ -47,6 +47,10 @@ struct Bands {
     void restore() const { red_band = red, green_band = green, blue_band = blue; }
 };
 
+// A tunnel pixel's depth and angle, from the layer cell that the frames read.
+int tunnel_depth(const TitleScene& scene, int x, int y) { return scene.tunnel_cell[y][x] % layer_size; }
+int tunnel_angle(const TitleScene& scene, int x, int y) { return scene.tunnel_cell[y][x] / layer_size; }
+
 // --- Tables and palettes ---------------------------------------------------
 
 TEST(TunnelTables, TellingPixels) {
@@ -60,12 +64,12 @@ TEST(TunnelTables, TellingPixels) {
     };
     auto scene = new_scene();
     for (const Case& c : cases) {
-        EXPECT_EQ(scene->tunnel_depth[c.y][c.x], c.depth) << c.x << "," << c.y;
-        EXPECT_EQ(scene->tunnel_angle[c.y][c.x], c.angle) << c.x << "," << c.y;
+        EXPECT_EQ(tunnel_depth(*scene, c.x, c.y), c.depth) << c.x << "," << c.y;
+        EXPECT_EQ(tunnel_angle(*scene, c.x, c.y), c.angle) << c.x << "," << c.y;
     }
     int deepest = 0;
-    for (auto& row : scene->tunnel_depth)
-        for (uint8_t d : row) deepest += d == 125;
+    for (int y = 0; y < dreh_height; ++y)
+        for (int x = 0; x < dreh_width; ++x) deepest += tunnel_depth(*scene, x, y) == 125;
     EXPECT_EQ(deepest, 1) << "125 only at the centre";
 }
 
@@ -394,7 +398,7 @@ TEST_F(Title, FrameIsTheTunnelFourTimesUnderTheKeyedLogo) {
         for (int x = 0; x < 640; ++x) {
             int tx = x / 4, ty = y / 4;
             uint16_t expected =
-                scene->fire_palette[scene->fire_layer[scene->tunnel_angle[ty][tx]][scene->tunnel_depth[ty][tx]]];
+                scene->fire_palette[scene->fire_layer[tunnel_angle(*scene, tx, ty)][tunnel_depth(*scene, tx, ty)]];
             int lx = x - 384, ly = y - 400;
             if (lx >= 0 && ly >= 0 && logo_opaque(lx, ly)) expected = logo_colour(lx);
             if (screen[y * 640 + x] != expected && ++wrong < 5) ADD_FAILURE() << "pixel " << x << "," << y;
@@ -421,7 +425,7 @@ TEST_F(Title, ColoursArePackedFromTheThreeLayersInBothFormats) {
         int wrong = 0;
         for (int ty = 0; ty < 120; ++ty)
             for (int tx = 0; tx < 160; ++tx) {
-                int a = scene->tunnel_angle[ty][tx], d = scene->tunnel_depth[ty][tx];
+                int a = tunnel_angle(*scene, tx, ty), d = tunnel_depth(*scene, tx, ty);
                 uint32_t expected = pack_rgb(a * 2, d * 2 + 1, 255 - a - d);
                 if (screen[(ty * 4 + 3) * 640 + tx * 4] != expected && (tx < 96 || ty < 100) && ++wrong < 5)
                     ADD_FAILURE() << tx << "," << ty << (is565 ? " 565" : " 555");
