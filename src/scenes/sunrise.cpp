@@ -25,7 +25,16 @@ constexpr int still_frames = 4;
 constexpr int32_t still_pause_ms = 3000;
 constexpr int32_t bars_end_ms = 8000;
 
+// The bars' width over time: 400 contracting to 1, sharp, smeared out to 50
+// and back to 1.
 constexpr int widest_bar = 400;
+constexpr int32_t sharp_from_ms = 2000;
+constexpr int32_t contraction_ms_per_column = sharp_from_ms / widest_bar;
+constexpr int32_t smear_from_ms = 5500;
+constexpr int32_t widest_smear_ms = 6000;
+constexpr int32_t sharp_again_ms = 6500;
+constexpr int widest_smear = 50;
+constexpr int32_t smear_ms_per_column = (widest_smear_ms - smear_from_ms) / widest_smear;
 constexpr int lowest_intensity = 3;
 constexpr int intensity_scale = 256;
 
@@ -67,11 +76,13 @@ void collect_bar_particles(const uint16_t* lettering) {
 }
 
 // The width all bars share: 400 contracting to 1 within two seconds, sharp
-// until 5.5 s, smeared out to 50 by 6 s, back to 1 by 6.5 s.
+// until 5.5 s, smeared out to 50 by 6 s, back to 1 by 6.5 s. At 6 s itself
+// they are sharp for a moment.
 int32_t bar_width(int32_t t) {
-    if (t < 2000) return widest_bar - t / 5;
-    if (t > 5500 && t < 6000) return (t - 5500) / 10 + 1;
-    if (t > 6000 && t < 6500) return 51 - (t - 6000) / 10;
+    if (t < sharp_from_ms) return widest_bar - t / contraction_ms_per_column;
+    if (t > smear_from_ms && t < widest_smear_ms) return (t - smear_from_ms) / smear_ms_per_column + 1;
+    if (t > widest_smear_ms && t < sharp_again_ms)
+        return widest_smear + 1 - (t - widest_smear_ms) / smear_ms_per_column;
     return 1;
 }
 

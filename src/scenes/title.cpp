@@ -111,6 +111,8 @@ bool draw_title_frame(const TitleScene& scene) {
         abort_flag = true;
         return true;
     }
+    // The frame leaves the processor to the precomputation for a moment,
+    // which the title waits for, even on a machine with one processor.
     Sleep(1);
     front_surface->Flip(nullptr, DDFLIP_WAIT);
     return false;

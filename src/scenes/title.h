@@ -26,8 +26,8 @@ constexpr int fire_palette_size = 256;
 // drifting colours.
 enum TitlePhase : int32_t { fire_phase = 0, spark_phase = 1, colour_phase = 2 };
 
-extern LPDIRECTDRAWSURFACE dreh;  // 160×120 in system memory, the tunnel
-extern LPDIRECTDRAWSURFACE logo;  // 256×80, picture 148, magenta transparent
+extern LPDIRECTDRAWSURFACE dreh;  // the turning tunnel, 160×120 in system memory, stretched to the screen
+extern LPDIRECTDRAWSURFACE logo;  // the logo laid over it, 256×80, picture 148, magenta transparent
 
 // They keep turning from one title run to the next.
 extern int32_t red_band;
@@ -60,7 +60,8 @@ struct TitleScene {
     TitleScene();
 };
 
-// True when the show must end: Escape, window closed, a failure.
+// The title scene, from its set-up to its end. True when the show must end:
+// Escape, window closed, a failure.
 bool do_title();
 
 // Creates dreh and the keyed logo. True on a failure, which has been reported.
