@@ -229,7 +229,6 @@ struct Trial {
 
 struct Tally {
     int runs = 0, reported = 0, went_on = 0, stopped_silently = 0;
-    std::set<std::string> labels;
 
     void print(const char* what) const {
         std::printf(
@@ -383,8 +382,13 @@ TEST_F(Faults, LocksWithoutAnAddressAtFirstAndLaterUse) {
     }
     Tally tally;
     std::set<size_t> seen;
-    for (const Trial& r : show::sample(runs)) judge(r, attempt(r, ref), ref, tally, &seen);
+    auto sampled = show::sample(runs);
+    for (const Trial& r : sampled) judge(r, attempt(r, ref), ref, tally, &seen);
     tally.print("locks granted without an address");
+    if (sampled.size() < runs.size()) return;
+    auto all = reports(Fault::no_address);
+    for (size_t i = 0; i < all.size(); ++i)
+        EXPECT_TRUE(seen.count(i)) << "no run showed the report " << all[i].boxes[0];
 }
 
 TEST_F(Faults, SurfacesLostAtSeededMoments) {
