@@ -15,7 +15,6 @@
 #include "fresh_program.h"
 #include "window.h"
 #include "backends/virtual_time/virtual_time.h"
-#include "offline/png.h"
 
 namespace test {
 
@@ -69,12 +68,6 @@ inline std::vector<uint16_t> surface_pixels(LPDIRECTDRAWSURFACE surface, int wid
     for (int y = 0; y < height && locked.pixels; ++y) pixels.insert(pixels.end(), locked.row(y), locked.row(y) + width);
     surface->Unlock(nullptr);
     return pixels;
-}
-
-// Saves the frame on screen as a PNG picture, to look at what a test saw.
-inline bool save_screen(const std::string& path) {
-    auto frame = virtual_time::screen();
-    return platform::write_png(path, frame.data(), 640, 480, pixel_565);
 }
 
 // A Targa picture as the program's pictures are made: header, 16-bit

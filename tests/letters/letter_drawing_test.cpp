@@ -258,7 +258,6 @@ TEST_F(LetterDrawing, LettersLieUnderTheOverlayFrame) {
             EXPECT_EQ(overlay[i], key_colour) << "a letter shows through the opaque frame at " << x << "," << y;
         }
     EXPECT_GT(changed, 2000) << "the page's letters are on screen";
-    test::save_screen("/tmp/letters_under_overlay.png");
 }
 
 }  // namespace

@@ -605,31 +605,4 @@ TEST_F(Title, PastOrderNineWaitsForThePrecomputation) {
     EXPECT_GT(order_at(1200 * virtual_time::counts_per_second / 1000), 9) << "the song passed order 9 long before";
 }
 
-// Pictures to look at; run with --gtest_also_run_disabled_tests. They go to
-// $MORVANE_SHOTS, or /tmp.
-TEST_F(Title, DISABLED_SavePictures) {
-    const char* folder = std::getenv("MORVANE_SHOTS");
-    std::string prefix = std::string(folder ? folder : "/tmp") + "/title_";
-    open_display();
-    ASSERT_FALSE(set_up_title());
-    auto scene = new_scene();
-    std::srand(2024);
-    auto shoot = [&](const char* name) {
-        ASSERT_FALSE(draw_title_frame(*scene));
-        EXPECT_TRUE(test::save_screen(prefix + name + ".png"));
-    };
-    for (int i = 0; i < 30; ++i) fire_step(*scene, fire_phase);
-    shoot("fire");
-    for (int i = 0; i < 2; ++i) fire_step(*scene, spark_phase);
-    shoot("sparks");
-    for (int i = 2; i < 30; ++i) fire_step(*scene, spark_phase);
-    shoot("sparks_later");
-    scene->title_phase = colour_phase;
-    shoot("colour_0");
-    for (int i = 0; i < 50; ++i) colour_step(*scene);
-    shoot("colour_50");
-    for (int i = 50; i < 500; ++i) colour_step(*scene);
-    shoot("colour_500");
-}
-
 }  // namespace
