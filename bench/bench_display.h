@@ -11,7 +11,7 @@
 
 #include "display/display.h"
 #include "backends/virtual_time/virtual_time.h"
-#include "shell/shell.h"
+#include "window.h"
 
 namespace bench {
 
@@ -23,12 +23,7 @@ inline void open_display() {
     if (open) return;
     open = true;
     virtual_time::set_pitch_padding(0);
-    WNDCLASSA window_class{};
-    window_class.lpfnWndProc = window_procedure;
-    window_class.lpszClassName = "bench";
-    RegisterClassA(&window_class);
-    main_window = CreateWindowExA(0, "bench", "bench", 0, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
-    if (InitDirectDraw(main_window)) std::abort();
+    if (InitDirectDraw(test::open_window())) std::abort();
 }
 
 inline void plain_frame_copy(benchmark::State& state) {

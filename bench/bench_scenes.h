@@ -34,7 +34,7 @@ inline void busy_letters() {
         s.row = i % page_positions / page_columns;
         s.column = i % page_columns;
         s.delay = 0;
-        s.state = i < page_positions ? rest : i % 2 ? fall_in : fall_out;
+        s.state = i < page_positions ? LetterState::rest : i % 2 ? LetterState::fall_in : LetterState::fall_out;
         s.elapsed = 40 + i % 160;
     }
 }

@@ -13,8 +13,8 @@
 #include "display/display.h"
 #include "display/errors.h"
 #include "fresh_program.h"
+#include "window.h"
 #include "backends/virtual_time/virtual_time.h"
-#include "offline/png.h"
 
 namespace test {
 
@@ -45,16 +45,6 @@ inline std::string dx_box(const char* label, int32_t code) {
     return "DX-ERROR #" + std::to_string(code) + " in Function " + label + "\n ->" + dx_error_message(code) + "\n";
 }
 
-// A window of the program's window procedure, as main_window.
-inline HWND open_window() {
-    WNDCLASSA window_class{};
-    window_class.lpfnWndProc = window_procedure;
-    window_class.lpszClassName = "test window";
-    RegisterClassA(&window_class);
-    main_window = CreateWindowExA(0, "test window", "test", 0, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
-    return main_window;
-}
-
 // A plain off-screen surface of the open display.
 inline LPDIRECTDRAWSURFACE offscreen_surface(int w, int h) {
     LPDIRECTDRAWSURFACE s = nullptr;
@@ -78,12 +68,6 @@ inline std::vector<uint16_t> surface_pixels(LPDIRECTDRAWSURFACE surface, int wid
     for (int y = 0; y < height && locked.pixels; ++y) pixels.insert(pixels.end(), locked.row(y), locked.row(y) + width);
     surface->Unlock(nullptr);
     return pixels;
-}
-
-// Saves the frame on screen as a PNG picture, to look at what a test saw.
-inline bool save_screen(const std::string& path) {
-    auto frame = virtual_time::screen();
-    return platform::write_png(path, frame.data(), 640, 480, pixel_565);
 }
 
 // A Targa picture as the program's pictures are made: header, 16-bit

@@ -13,8 +13,6 @@ public:
     int32_t elapsed();        // milliseconds since the mark; the mark stays
     bool tick(int32_t step);  // true when more than one step has gathered; uses one up
 
-    int32_t gathered() const { return accumulator; }
-
 private:
     int64_t counts_per_second;
     int64_t counter;

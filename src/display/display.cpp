@@ -1,6 +1,7 @@
 #include "display/display.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "display/errors.h"
 #include "display/pictures.h"
@@ -17,6 +18,10 @@ namespace {
 constexpr DWORD exclusive_full_screen = DDSCL_FULLSCREEN | DDSCL_ALLOWREBOOT | DDSCL_EXCLUSIVE;
 constexpr DWORD green_mask_555 = 0x03E0;
 
+// Where the scenes hold the off-screen surfaces of the open display, which
+// go when it is released; nothing may reach them through these afterwards.
+std::vector<LPDIRECTDRAWSURFACE*> offscreen_holders;
+
 DDSURFACEDESC cleared_surface_desc() {
     DDSURFACEDESC desc{};
     desc.dwSize = sizeof(desc);
@@ -25,7 +30,10 @@ DDSURFACEDESC cleared_surface_desc() {
 
 // A failed set-up step: its result has been reported (or, for the creation
 // of the DirectDraw object, not); fatal_error closes what is open.
-int init_failed(const char* message) { return fatal_error("InitDirectDraw", message) ? 1 : 0; }
+int init_failed(const char* message) {
+    fatal_error("InitDirectDraw", message);
+    return 1;
+}
 
 }  // namespace
 
@@ -62,10 +70,13 @@ int InitDirectDraw(HWND window) {
 void ReleaseDirectDraw() {
     if (front_surface) front_surface->Release();  // takes the back buffer with it
     if (ddraw2) ddraw2->Release();
-    if (ddraw) ddraw->Release();
+    if (ddraw) ddraw->Release();  // takes the off-screen surfaces with it
     ddraw = nullptr;
     ddraw2 = nullptr;
     front_surface = nullptr;
+    back_surface = nullptr;
+    for (LPDIRECTDRAWSURFACE* holder : offscreen_holders) *holder = nullptr;
+    offscreen_holders.clear();
 }
 
 bool display_gone() {
@@ -81,6 +92,8 @@ void restore_lost_surfaces() {
 
 bool create_offscreen_surface(LPDIRECTDRAWSURFACE& surface, int width, int height, DWORD first_caps,
                               const char* system_label, const char* function_name, const char* no_ram) {
+    if (std::find(offscreen_holders.begin(), offscreen_holders.end(), &surface) == offscreen_holders.end())
+        offscreen_holders.push_back(&surface);
     DDSURFACEDESC desc = cleared_surface_desc();
     desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
     desc.dwHeight = height;

@@ -18,7 +18,9 @@ extern bool pixel_565;  // the display's green field has 6 bits
 
 // 0 when the display is open; 1 after its failure has been reported.
 int InitDirectDraw(HWND window);
-// Releases the display objects; harmless when they are gone already.
+// Releases the display objects, and with them every surface made on them:
+// the back buffer and each pointer that create_offscreen_surface filled are
+// null afterwards. Harmless when they are gone already.
 void ReleaseDirectDraw();
 
 // The display-open check of a frame step: when the display has been released
@@ -30,6 +32,8 @@ void restore_lost_surfaces();
 // Creates an off-screen surface: first with `first_caps`, then, should that
 // fail, in system memory. True when both failed and have been reported (the
 // second through `system_label`, then fatal_error(function_name, no_ram)).
+// The display keeps the address of `surface` and nulls it when it is
+// released, so `surface` must live until then.
 bool create_offscreen_surface(LPDIRECTDRAWSURFACE& surface, int width, int height, DWORD first_caps,
                               const char* system_label, const char* function_name, const char* no_ram);
 

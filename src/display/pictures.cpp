@@ -4,7 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string>
+#include <new>
 
 #include "display/display.h"
 #include "display/errors.h"
@@ -49,6 +49,22 @@ bool load_tga_resource(int resource_id, uint16_t* pixels, int width, int height)
     for (int stored = 0; stored < height; ++stored)  // stored bottom row first
         std::memcpy(pixels + static_cast<size_t>(height - 1 - stored) * width, rows + stored * row_bytes, row_bytes);
     return false;
+}
+
+PictureBuffer load_picture(int resource_id, int width, int height, const char* label, NoRamReport no_ram,
+                           PictureFormat format) {
+    int count = width * height;
+    PictureBuffer pixels(new (std::nothrow) uint16_t[count]);
+    if (!pixels && no_ram.function_name) {
+        fatal_error(no_ram.function_name, no_ram.message);
+        return nullptr;
+    }
+    if (!pixels || load_tga_resource(resource_id, pixels.get(), width, height)) {
+        report_dx_error(label, picture_not_found);
+        return nullptr;
+    }
+    if (format == PictureFormat::display) widen_555(pixels.get(), count);
+    return pixels;
 }
 
 void widen_555(uint16_t* pixels, int count) {

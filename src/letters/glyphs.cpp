@@ -1,26 +1,23 @@
 #include "letters/glyphs.h"
 
+#include "letters/font.h"
+
 namespace {
 
-constexpr int cell_size = 32;
-constexpr int font_columns = 8;
-constexpr int font_cells = 40;
-
-// The marks and "2" are moved onto the codes after "z", whose cells hold
-// their glyphs; the font's digits 0 and 1 have cells but no code reaches them.
+// The font's cells hold a to z, then ( / ) ? ! . and the digits 0, 1 and 2:
+// the marks and "2" are moved onto the codes after "z", capitals onto the
+// small letters. No code reaches the digits 0 and 1.
 unsigned char font_code(unsigned char ch) {
     switch (ch) {
-        case '!': return 0x7F;
-        case '(': return 0x7B;
-        case ')': return 0x7D;
-        case '.': return 0x80;
-        case '/': return 0x7C;
-        case '2': return 0x83;
-        case '?': return 0x7E;
-        default: break;
+        case '(': return 'z' + 1;
+        case '/': return 'z' + 2;
+        case ')': return 'z' + 3;
+        case '?': return 'z' + 4;
+        case '!': return 'z' + 5;
+        case '.': return 'z' + 6;
+        case '2': return 'z' + 9;
+        default: return ch >= 'A' && ch <= 'Z' ? static_cast<unsigned char>(ch - 'A' + 'a') : ch;
     }
-    if (ch >= 'A' && ch <= 'Z') return static_cast<unsigned char>(ch + 0x20);
-    return ch;
 }
 
 }  // namespace
@@ -47,13 +44,13 @@ const char text_pages[page_count][page_rows][row_bytes] = {
 // clang-format on
 
 bool set_glyph(RECT& glyph, unsigned char ch) {
-    glyph = RECT{0, 0, cell_size - 1, cell_size - 1};
+    glyph = RECT{0, 0, font_cell_size - 1, font_cell_size - 1};
     if (ch == ' ') return false;
-    unsigned char cell = static_cast<unsigned char>(font_code(ch) - 0x61);
+    unsigned char cell = static_cast<unsigned char>(font_code(ch) - 'a');
     if (cell >= font_cells) return false;
-    glyph.left = cell % font_columns * cell_size;
-    glyph.top = cell / font_columns * cell_size;
-    glyph.right = glyph.left + cell_size - 1;
-    glyph.bottom = glyph.top + cell_size - 1;
+    glyph.left = cell % font_columns * font_cell_size;
+    glyph.top = cell / font_columns * font_cell_size;
+    glyph.right = glyph.left + font_cell_size - 1;
+    glyph.bottom = glyph.top + font_cell_size - 1;
     return true;
 }

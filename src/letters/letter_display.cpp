@@ -23,7 +23,7 @@ constexpr int move_delays = 63;
 }  // namespace
 
 LetterDisplay::LetterDisplay() : page(0), page_ticks(0) {
-    for (LetterSlot& s : slots) s = LetterSlot{0, RECT{0, 0, 0, 0}, 0, this, 0, 0, rest, 0, 0, 0, 0};
+    for (LetterSlot& s : slots) s = LetterSlot{0, RECT{0, 0, 0, 0}, 0, this, 0, 0, LetterState::rest, 0, 0, 0, 0};
     for (int i = 0; i < table_size; ++i) {
         cos8[i] = static_cast<int32_t>(wobble * std::cos(i * wave_step));
         sin8[i] = static_cast<int32_t>(wobble * std::sin(i * wave_step));
@@ -53,7 +53,7 @@ void LetterDisplay::place_letter(int32_t row, int32_t column, unsigned char ch) 
     s.ch = ch;
     s.column = column;
     s.row = row;
-    s.state = fall_in;
+    s.state = LetterState::fall_in;
     s.elapsed = 0;
     s.delay = std::rand() & fall_in_delays;
     if (!set_glyph(s.glyph, ch)) free_slot(index);
@@ -92,7 +92,7 @@ void LetterDisplay::change_page() {
                 s.old_row = s.row;
                 s.column = k;
                 s.row = r;
-                s.state = move;
+                s.state = LetterState::move;
                 s.elapsed = 0;
                 s.delay = std::rand() & move_delays;
                 taken[r][k] = true;
@@ -100,7 +100,7 @@ void LetterDisplay::change_page() {
             }
         if (!found) {
             s.elapsed = 0;
-            s.state = fall_out;
+            s.state = LetterState::fall_out;
             s.delay = std::rand() & fall_out_delays;
         }
     }

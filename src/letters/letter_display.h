@@ -11,9 +11,21 @@
 
 #include "letters/glyphs.h"
 
+// The screen the letters fly over, the display's: the letters include
+// nothing of the display, so the zoomer, which draws them on it, checks
+// that the two agree.
+constexpr int letter_screen_width = 640;
+constexpr int letter_screen_height = 480;
+
 class LetterDisplay;
 
-enum LetterState : int32_t { rest = 0, fall_in = 1, fall_out = 2, move = 3 };
+// What a letter is doing.
+enum class LetterState : int32_t {
+    rest = 0,      // at its position
+    fall_in = 1,   // dropping from above the screen to its position
+    fall_out = 2,  // dropping from its position off the bottom of the screen
+    move = 3,      // gliding from its old position to its new one
+};
 
 struct LetterSlot {
     uint8_t used;
@@ -42,7 +54,6 @@ public:
     static constexpr int last_page = page_count - 1;
 
     LetterDisplay();
-    virtual ~LetterDisplay() = default;
     LetterDisplay(const LetterDisplay&) = delete;
     LetterDisplay& operator=(const LetterDisplay&) = delete;
 

@@ -14,12 +14,12 @@ constexpr int left_edge = 150;
 constexpr int top_edge = 50;
 constexpr int column_spacing = 28;  // glyphs are 32 wide: neighbours overlap
 constexpr int row_spacing = 32;
-constexpr int letter_size = 32;
-constexpr int above_screen = -32;
-constexpr int screen_bottom = 480;
+constexpr int letter_size = font_cell_size;
+constexpr int above_screen = -letter_size;
+constexpr int screen_bottom = letter_screen_height;
 constexpr int clip_top = 0;
 constexpr int clip_bottom = 470;
-constexpr int clip_right = 640;
+constexpr int clip_right = letter_screen_width;
 
 constexpr int fall_ticks = 250;
 constexpr int move_ticks = 400;
@@ -43,15 +43,15 @@ bool LetterSlot::screen_rect(RECT& rect) {
     int32_t x = owner->position_x(row, column), y = owner->position_y(row, column);
     int32_t d = elapsed - delay;
     switch (state) {
-        case fall_in:
+        case LetterState::fall_in:
             if (d < fall_ticks) {
                 double t = progress(d, fall_rate), t2 = t * t;
                 y = static_cast<int32_t>(y * t2 + above_screen * (1 - t2));
             } else {
-                state = rest;
+                state = LetterState::rest;
             }
             break;
-        case fall_out:
+        case LetterState::fall_out:
             if (d >= fall_ticks) {
                 used = 0;
                 return false;
@@ -61,18 +61,17 @@ bool LetterSlot::screen_rect(RECT& rect) {
                 y = static_cast<int32_t>(y * (1 - t2) + screen_bottom * t2);
             }
             break;
-        case move:
+        case LetterState::move:
             if (d < move_ticks) {
                 double o = (1 - std::cos(std::numbers::pi * progress(d, move_rate))) * 0.5;
                 int32_t x0 = owner->position_x(old_row, old_column), y0 = owner->position_y(old_row, old_column);
                 x = static_cast<int32_t>(x0 * (1 - o) + x * o);
                 y = static_cast<int32_t>(y0 * (1 - o) + y * o);
             } else {
-                state = rest;
+                state = LetterState::rest;
             }
             break;
-        case rest: break;
-        default: state = rest; break;
+        case LetterState::rest: break;
     }
     rect = RECT{x, y, x + letter_size, y + letter_size};
     return true;

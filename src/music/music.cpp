@@ -48,7 +48,6 @@ void resource_seek(void* handle, int offset, signed char mode) {
         case 0: position = offset; break;
         case 1: position = int64_t{file->position} + offset; break;
         case 2: position = int64_t{file->size} + offset; break;
-        default: break;
     }
     // Never before the first byte, never past the last.
     file->position = static_cast<int32_t>(std::clamp<int64_t>(position, 0, file->size));

@@ -1,7 +1,6 @@
 #include "scenes/ending.h"
 
 #include <algorithm>
-#include <memory>
 #include <new>
 
 #include "display/display.h"
@@ -15,14 +14,11 @@ namespace {
 
 constexpr int end_width = screen_width / 2;
 constexpr int end_height = screen_height / 2;
-constexpr int end_pixels = end_width * end_height;
 constexpr int screen_pixels = screen_width * screen_height;
 
 constexpr int end_pictures[] = {133, 134, 135};
 constexpr int32_t hold_until_ms = 7250;
 constexpr int32_t last_hold_until_ms = 14500;
-
-using Buffer = std::unique_ptr<uint16_t[]>;
 
 // Runs the picture's frames and holds it; true when interrupted.
 bool unroll_and_hold(const uint16_t* picture) {
@@ -57,12 +53,11 @@ bool show_end_picture(int resource_id) {
     // over it whichever buffer comes next.
     if (report_dx_error("BLIT fade", back_surface->BltFast(0, 0, front_surface, nullptr, DDBLTFAST_WAIT))) return true;
 
-    Buffer small(new (std::nothrow) uint16_t[end_pixels]);
-    Buffer large(small ? new (std::nothrow) uint16_t[screen_pixels] : nullptr);
-    if (!large) return fatal_error("show_end_picture", "no RAM for picture");
-    if (load_tga_resource(resource_id, small.get(), end_width, end_height))
-        return report_dx_error("initgfx", picture_not_found);
-    widen_555(small.get(), end_pixels);
+    const NoRamReport no_ram{"show_end_picture", "no RAM for picture"};
+    PictureBuffer small = load_picture(resource_id, end_width, end_height, "initgfx", no_ram);
+    if (!small) return true;
+    PictureBuffer large(new (std::nothrow) uint16_t[screen_pixels]);
+    if (!large) return fatal_error(no_ram.function_name, no_ram.message);
     double_end_picture(small.get(), large.get());
     return unroll_and_hold(large.get());
 }

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
-#include <new>
 
 #include "display/display.h"
 #include "display/errors.h"
@@ -69,12 +67,9 @@ bool PictureDrop::step(int32_t elapsed_ms) {
 bool scene_interrupted() { return escape_flag || abort_flag; }
 
 bool drop_in_scene() {
-    constexpr int count = screen_width * screen_height;
-    std::unique_ptr<uint16_t[]> picture(new (std::nothrow) uint16_t[count]);
-    if (!picture) return fatal_error("drop_in_scene", "no RAM for picture");
-    if (load_tga_resource(drop_in_picture, picture.get(), screen_width, screen_height))
-        return report_dx_error("initgfx", picture_not_found);
-    widen_555(picture.get(), count);
+    PictureBuffer picture =
+        load_picture(drop_in_picture, screen_width, screen_height, "initgfx", {"drop_in_scene", "no RAM for picture"});
+    if (!picture) return true;
 
     PictureDrop drop(picture.get());
     scene_clock.reset();

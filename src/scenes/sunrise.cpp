@@ -25,7 +25,16 @@ constexpr int still_frames = 4;
 constexpr int32_t still_pause_ms = 3000;
 constexpr int32_t bars_end_ms = 8000;
 
+// The bars' width over time: 400 contracting to 1, sharp, smeared out to 50
+// and back to 1.
 constexpr int widest_bar = 400;
+constexpr int32_t sharp_from_ms = 2000;
+constexpr int32_t contraction_ms_per_column = sharp_from_ms / widest_bar;
+constexpr int32_t smear_from_ms = 5500;
+constexpr int32_t widest_smear_ms = 6000;
+constexpr int32_t sharp_again_ms = 6500;
+constexpr int widest_smear = 50;
+constexpr int32_t smear_ms_per_column = (widest_smear_ms - smear_from_ms) / widest_smear;
 constexpr int lowest_intensity = 3;
 constexpr int intensity_scale = 256;
 
@@ -33,8 +42,6 @@ constexpr int intensity_scale = 256;
 // running sums need no column beyond the row.
 static_assert(lettering_left - widest_bar / 2 >= 0);
 static_assert(lettering_left + lettering_width - 1 - widest_bar / 2 + widest_bar < bar_band_width);
-
-using Buffer = std::unique_ptr<uint16_t[]>;
 
 // A lock granted without an address is refused like the program's other
 // pointerless locks; the surface is unlocked first so that nothing stays
@@ -69,11 +76,13 @@ void collect_bar_particles(const uint16_t* lettering) {
 }
 
 // The width all bars share: 400 contracting to 1 within two seconds, sharp
-// until 5.5 s, smeared out to 50 by 6 s, back to 1 by 6.5 s.
+// until 5.5 s, smeared out to 50 by 6 s, back to 1 by 6.5 s. At 6 s itself
+// they are sharp for a moment.
 int32_t bar_width(int32_t t) {
-    if (t < 2000) return widest_bar - t / 5;
-    if (t > 5500 && t < 6000) return (t - 5500) / 10 + 1;
-    if (t > 6000 && t < 6500) return 51 - (t - 6000) / 10;
+    if (t < sharp_from_ms) return widest_bar - t / contraction_ms_per_column;
+    if (t > smear_from_ms && t < widest_smear_ms) return (t - smear_from_ms) / smear_ms_per_column + 1;
+    if (t > widest_smear_ms && t < sharp_again_ms)
+        return widest_smear + 1 - (t - widest_smear_ms) / smear_ms_per_column;
     return 1;
 }
 
@@ -93,15 +102,14 @@ void draw_band(const LockedSurface& screen) {
 }  // namespace
 
 bool init_sunrise() {
-    Buffer sunrise(new (std::nothrow) uint16_t[sun_width * sun_height]);
-    Buffer lettering(new (std::nothrow) uint16_t[lettering_width * lettering_height]);
+    const NoRamReport no_ram{"init_sunrise", "no RAM"};
     bar_band.reset(new (std::nothrow) uint16_t[bar_band_size]);
-    if (!sunrise || !lettering || !bar_band) return fatal_error("init_sunrise", "no RAM");
-
-    if (load_tga_resource(sunrise_picture, sunrise.get(), sun_width, sun_height) ||
-        load_tga_resource(lettering_picture, lettering.get(), lettering_width, lettering_height))
-        return report_dx_error("initgfx", picture_not_found);
-    widen_555(sunrise.get(), sun_width * sun_height);
+    if (!bar_band) return fatal_error(no_ram.function_name, no_ram.message);
+    PictureBuffer sunrise = load_picture(sunrise_picture, sun_width, sun_height, "initgfx", no_ram);
+    if (!sunrise) return true;
+    PictureBuffer lettering = load_picture(lettering_picture, lettering_width, lettering_height, "initgfx", no_ram,
+                                           PictureFormat::stored_555);
+    if (!lettering) return true;
 
     if (fill_sun(sunrise.get())) return true;
     sunrise.reset();
@@ -111,8 +119,8 @@ bool init_sunrise() {
 }
 
 void free_sunrise() {
-    // A released display has taken its surfaces with it.
-    if (sun && front_surface) sun->Release();
+    // A released display has taken sun with it and left it null.
+    if (sun) sun->Release();
     sun = nullptr;
     bar_band.reset();
 }

@@ -32,7 +32,7 @@ struct BarParticle {
     int32_t intensity;  // the source pixel's low five bits, 3..31
 };
 
-extern LPDIRECTDRAWSURFACE sun;  // 640×333, the sunrise in the display's format
+extern LPDIRECTDRAWSURFACE sun;  // the sunrise picture, 640×333, in the display's format
 extern BarParticle bar_particles[bar_particle_capacity];
 extern int bar_particle_count;
 // The band's brightness, 640 × 47 values row by row; grey level = value >> 8.
@@ -41,8 +41,9 @@ extern std::unique_ptr<uint16_t[]> bar_band;
 // Loads both pictures, fills `sun` and collects the particles. True on a
 // failure, which has been reported.
 bool init_sunrise();
-// The whole scene. True when the show must end (Escape, abort_flag, a
-// display failure); false when the bars have run their course.
+// The sunrise scene: the still frames, the pause, the bars. True when the
+// show must end (Escape, abort_flag, a display failure); false when the bars
+// have run their course.
 bool sunrise_scene();
 // Releases what init_sunrise made; safe after a failed or skipped set-up.
 void free_sunrise();

@@ -2,7 +2,6 @@
 #include "scenes/title.h"
 
 #include <memory>
-#include <new>
 
 #include "display/display.h"
 #include "display/errors.h"
@@ -17,7 +16,6 @@ LPDIRECTDRAWSURFACE logo = nullptr;
 namespace {
 
 constexpr int logo_picture = 148;
-constexpr int logo_pixels = logo_width * logo_height;
 constexpr int32_t fire_step_ms = 50;
 constexpr int32_t sparks_after_ms = 12000;
 constexpr int colours_after_order = 5;
@@ -66,10 +64,8 @@ bool set_up_title() {
                                  "CreateSurface for frakscr on systemmemory", "do_title", "no RAM for dreh"))
         return true;
     // A staging buffer that cannot be had fails like a picture that cannot be read.
-    std::unique_ptr<uint16_t[]> picture(new (std::nothrow) uint16_t[logo_pixels]);
-    if (!picture || load_tga_resource(logo_picture, picture.get(), logo_width, logo_height))
-        return report_dx_error("initgfx", picture_not_found);
-    widen_555(picture.get(), logo_pixels);
+    PictureBuffer picture = load_picture(logo_picture, logo_width, logo_height, "initgfx");
+    if (!picture) return true;
     return create_keyed_picture_surface(logo, picture.get(), logo_width, logo_height,
                                         "CreateSurface for bigmap on systemmemory", "dotitle", "no RAM for himem",
                                         "logo-lock for writeing");
@@ -115,6 +111,8 @@ bool draw_title_frame(const TitleScene& scene) {
         abort_flag = true;
         return true;
     }
+    // The frame leaves the processor to the precomputation for a moment,
+    // which the title waits for, even on a machine with one processor.
     Sleep(1);
     front_surface->Flip(nullptr, DDFLIP_WAIT);
     return false;

@@ -26,8 +26,8 @@ constexpr int fire_palette_size = 256;
 // drifting colours.
 enum TitlePhase : int32_t { fire_phase = 0, spark_phase = 1, colour_phase = 2 };
 
-extern LPDIRECTDRAWSURFACE dreh;  // 160×120 in system memory, the tunnel
-extern LPDIRECTDRAWSURFACE logo;  // 256×80, picture 148, magenta transparent
+extern LPDIRECTDRAWSURFACE dreh;  // the turning tunnel, 160×120 in system memory, stretched to the screen
+extern LPDIRECTDRAWSURFACE logo;  // the logo laid over it, 256×80, picture 148, magenta transparent
 
 // They keep turning from one title run to the next.
 extern int32_t red_band;
@@ -36,10 +36,6 @@ extern int32_t blue_band;
 
 // The scene's working storage, made at its start and gone when it returns.
 struct TitleScene {
-    // Per dreh pixel, top row first: its depth (125 at the centre) and its
-    // angle (0 to the right, growing counter-clockwise).
-    uint8_t tunnel_depth[dreh_height][dreh_width];
-    uint8_t tunnel_angle[dreh_height][dreh_width];
     Layer fire_layer;
     Layer red_layer;
     Layer green_layer;
@@ -50,9 +46,11 @@ struct TitleScene {
     int32_t title_elapsed = 0;  // ms since the scene began
     int32_t step_backlog = 0;   // ms not yet turned into fire steps
 
-    // For drawing: each pixel's layer cell as angle·128 + depth, and each
-    // channel's share of a display pixel (pack_rgb of the channel alone).
+    // Per dreh pixel, top row first, its layer cell as angle·128 + depth: the
+    // depth 125 at the centre, the angle 0 to the right and growing
+    // counter-clockwise.
     uint16_t tunnel_cell[dreh_height][dreh_width];
+    // Each channel's share of a display pixel (pack_rgb of the channel alone).
     uint16_t red_part[256];
     uint16_t green_part[256];
     uint16_t blue_part[256];
@@ -62,7 +60,8 @@ struct TitleScene {
     TitleScene();
 };
 
-// True when the show must end: Escape, window closed, a failure.
+// The title scene, from its set-up to its end. True when the show must end:
+// Escape, window closed, a failure.
 bool do_title();
 
 // Creates dreh and the keyed logo. True on a failure, which has been reported.

@@ -22,7 +22,13 @@ constexpr double full_turn = 6.28318530718;
 constexpr double straight_up = 1.570796326795;
 constexpr double straight_down = 4.7123889803850005;
 
+// The fire is fed at its deepest two columns, at hot spots anywhere in the
+// deepest quarter of the depths and at warm spots in the second quarter.
 constexpr int fire_feed = 140;
+constexpr int depth_quarter = layer_size / 4;
+constexpr int quarter_mask = depth_quarter - 1;
+constexpr int hot_spot_depths = 3 * depth_quarter;
+constexpr int warm_spot_depths = depth_quarter;
 constexpr int hot_spots = 256;
 constexpr int warm_spots = 16;
 constexpr int warm_heat = 20;
@@ -50,8 +56,6 @@ void make_tunnel_tables(TitleScene& scene) {
             double distance = std::sqrt(static_cast<double>(dx * dx + dy * dy));
             int depth = static_cast<int>(centre_depth - distance * depth_per_pixel);
             int angle = static_cast<int>(angle_of(dx, dy) * angle_steps_per_radian) & layer_mask;
-            scene.tunnel_depth[y][x] = static_cast<uint8_t>(depth);
-            scene.tunnel_angle[y][x] = static_cast<uint8_t>(angle);
             scene.tunnel_cell[y][x] = static_cast<uint16_t>(angle * layer_size + depth);
         }
 }
@@ -146,8 +150,8 @@ void spread_pass(Layer& layer, int shift, int decay) {
 
 void feed_fire(Layer& fire, TitlePhase phase) {
     for (auto& row : fire) row[layer_size - 1] = row[layer_size - 2] = fire_feed;
-    for (int i = 0; i < hot_spots; ++i) random_cell(fire, 96, 31) = 255;
-    for (int i = 0; i < warm_spots; ++i) random_cell(fire, 32, 31) += warm_heat;
+    for (int i = 0; i < hot_spots; ++i) random_cell(fire, hot_spot_depths, quarter_mask) = 255;
+    for (int i = 0; i < warm_spots; ++i) random_cell(fire, warm_spot_depths, quarter_mask) += warm_heat;
     // A spark on a bright cell may wrap round to a dark one.
     if (phase == spark_phase)
         for (int i = 0; i < fire_sparks; ++i) random_cell(fire, 0, layer_mask) += spark_heat;

@@ -11,8 +11,3 @@
 void guarded(bool (*step)());
 
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-
-// Everything the program holds back to what a fresh process has, the tables
-// that every run computes again aside; the display is released. For a
-// second run of the show in one process.
-void start_afresh();

@@ -126,30 +126,41 @@ const Backend& backend_for(const char* call);
 // The performance counter: the backend's, or the system's steady clock.
 int64_t counter_now();
 
-// Interface calls that a test can make fail on demand.
-#define MORVANE_FAILABLE_CALLS(X) \
-    X(DirectDrawCreate)           \
-    X(SetCooperativeLevel)        \
-    X(QueryInterface)             \
-    X(SetDisplayMode)             \
-    X(CreateSurface)              \
-    X(GetPixelFormat)             \
-    X(GetAttachedSurface)         \
-    X(IsLost)                     \
-    X(Restore)                    \
-    X(Lock)                       \
-    X(Unlock)                     \
-    X(Blt)                        \
-    X(BltFast)                    \
-    X(Flip)                       \
-    X(SetColorKey)                \
-    X(FindResource)               \
-    X(AudioOpen)                  \
-    X(CreateWindow)
+// Interface calls that a test can make fail on demand, in one list from
+// which both the enum and the calls' names come.
+#define MORVANE_FAILABLE_CALLS(CALL) \
+    CALL(DirectDrawCreate)           \
+    CALL(SetCooperativeLevel)        \
+    CALL(QueryInterface)             \
+    CALL(SetDisplayMode)             \
+    CALL(CreateSurface)              \
+    CALL(GetPixelFormat)             \
+    CALL(GetAttachedSurface)         \
+    CALL(IsLost)                     \
+    CALL(Restore)                    \
+    CALL(Lock)                       \
+    CALL(Unlock)                     \
+    CALL(Blt)                        \
+    CALL(BltFast)                    \
+    CALL(Flip)                       \
+    CALL(SetColorKey)                \
+    CALL(FindResource)               \
+    CALL(AudioOpen)                  \
+    CALL(CreateWindow)
+
 #define MORVANE_CALL_ENUMERATOR(name) name,
 enum class Call { MORVANE_FAILABLE_CALLS(MORVANE_CALL_ENUMERATOR) Count };
 #undef MORVANE_CALL_ENUMERATOR
-const char* call_name(Call call);
+
+// The call's name as the interface spells it.
+inline const char* call_name(Call call) {
+    static constexpr const char* names[] = {
+#define MORVANE_CALL_NAME(name) #name,
+        MORVANE_FAILABLE_CALLS(MORVANE_CALL_NAME)
+#undef MORVANE_CALL_NAME
+    };
+    return names[static_cast<size_t>(call)];
+}
 
 // What only tests and the offline run ask of the stand-in, given by the
 // virtual-time backend; none on a real desktop.

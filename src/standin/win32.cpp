@@ -92,13 +92,6 @@ int64_t counter_now() {
     return std::chrono::duration_cast<Counts>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-const char* call_name(Call call) {
-#define MORVANE_CALL_NAME(name) #name,
-    static const char* const names[] = {MORVANE_FAILABLE_CALLS(MORVANE_CALL_NAME)};
-#undef MORVANE_CALL_NAME
-    static_assert(std::size(names) == static_cast<size_t>(Call::Count));
-    return names[static_cast<int>(call)];
-}
 
 void post_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     std::lock_guard lock(state_mutex);

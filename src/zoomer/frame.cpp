@@ -13,11 +13,14 @@
 
 int32_t palette_index = 0;
 
+static_assert(letter_screen_width == screen_width && letter_screen_height == screen_height,
+              "the letters fly over the whole display");
+
 namespace {
 
-constexpr int glyph_size = 8;
 constexpr int counter_right = 570;
 constexpr int counter_top = 468;
+
 int glyph_of(char c) {
     if (c >= '1' && c <= '9') return c - '1';
     if (c == '0') return 9;
@@ -56,10 +59,10 @@ int format_zoom_counter(char* text, int size, int64_t value) {
 bool draw_zoom_counter(LPDIRECTDRAWSURFACE surface, int64_t value) {
     char text[32];
     int length = format_zoom_counter(text, sizeof text, value);
-    int x = counter_right - glyph_size * length;
-    for (int i = 0; i < length; ++i, x += glyph_size) {
+    int x = counter_right - counter_glyph_size * length;
+    for (int i = 0; i < length; ++i, x += counter_glyph_size) {
         int g = glyph_of(text[i]);
-        RECT glyph{g * glyph_size, 0, g * glyph_size + glyph_size, glyph_size};
+        RECT glyph{g * counter_glyph_size, 0, g * counter_glyph_size + counter_glyph_size, counter_glyph_size};
         if (report_dx_error("BLIT anzeige",
                             surface->BltFast(x, counter_top, anzeige, &glyph, DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT)))
             return true;

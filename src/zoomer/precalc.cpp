@@ -20,8 +20,12 @@ constexpr double bail_out = 2.0;
 constexpr double ring_shrink = 0.99;
 constexpr double angle_step = 0.001953125;  // 1/512
 constexpr int depth_clamp = 20000;
+constexpr double outer_ring_radius = 2.0;
+// The zoom centre's pixel in the frame.
+constexpr int centre_row = frame_height / 2;
+constexpr int centre_column = frame_width / 2;
 
-double ring_radius = 2.0;
+double ring_radius = outer_ring_radius;
 // cos θ and sin θ of every angle number: the same for every ring.
 double ring_cos[ring_samples];
 double ring_sin[ring_samples];
@@ -143,9 +147,9 @@ uint16_t pixel_angle(double dx, double dy) {
 }
 
 void compute_row(int r) {
-    double dy = 120 - r;
+    double dy = centre_row - r;
     for (int col = 0; col < frame_width; ++col) {
-        double dx = col - 150;
+        double dx = col - centre_column;
         depth_table[r * frame_width + col] = pixel_depth(dx, dy);
         angle_table[r * frame_width + col] = pixel_angle(dx, dy);
     }
@@ -219,5 +223,5 @@ void tile_ring_image() {
 
 void restart_precalc() {
     precalc_state = PrecalcState{precalc_start, 0};
-    ring_radius = 2.0;
+    ring_radius = outer_ring_radius;
 }

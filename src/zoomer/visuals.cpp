@@ -1,11 +1,9 @@
 #include "zoomer/visuals.h"
 
-#include <memory>
-#include <new>
-
 #include "display/display.h"
 #include "display/errors.h"
 #include "display/pictures.h"
+#include "zoomer/frame.h"
 #include "zoomer/precalc.h"
 
 LPDIRECTDRAWSURFACE frakscr = nullptr;
@@ -23,34 +21,21 @@ uint16_t palette_table[palette_count * palette_size];
 
 namespace {
 
-struct Picture {
-    int resource;
-    int width;
-    int height;
-    const char* label;
-};
-
-constexpr Picture overlay_picture{139, screen_width, screen_height, "initgfx IDR_DATA6"};
-constexpr Picture font_picture{131, 256, 160, "initgfx font.tga"};
-constexpr Picture digits_picture{145, 88, 8, "initgfx tvk_8x8_digi.tga"};
-
-using Buffer = std::unique_ptr<uint16_t[]>;
-
-// A staging buffer that cannot be had fails like a picture that cannot be read.
-bool load(const Picture& picture, Buffer& buffer) {
-    int count = picture.width * picture.height;
-    buffer.reset(new (std::nothrow) uint16_t[count]);
-    if (!buffer || load_tga_resource(picture.resource, buffer.get(), picture.width, picture.height))
-        return report_dx_error(picture.label, picture_not_found);
-    widen_555(buffer.get(), count);
-    return false;
-}
+constexpr int overlay_picture = 139;
+constexpr int font_picture = 131;
+constexpr int digits_picture = 145;
 
 }  // namespace
 
 bool visual_load() {
-    Buffer overlay, letters, digits;
-    if (load(overlay_picture, overlay) || load(font_picture, letters) || load(digits_picture, digits)) return true;
+    // A staging buffer that cannot be had fails like a picture that cannot be read.
+    PictureBuffer overlay = load_picture(overlay_picture, screen_width, screen_height, "initgfx IDR_DATA6");
+    if (!overlay) return true;
+    PictureBuffer letters = load_picture(font_picture, font_width, font_height, "initgfx font.tga");
+    if (!letters) return true;
+    PictureBuffer digits =
+        load_picture(digits_picture, counter_glyphs_width, counter_glyph_size, "initgfx tvk_8x8_digi.tga");
+    if (!digits) return true;
     compute_key_colour();
 
     if (create_offscreen_surface(frakscr, frame_width, frame_height, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY,
@@ -60,11 +45,13 @@ bool visual_load() {
                                      "CreateSurface for bigmap on systemmemory", "visual_loadgame", "no RAM for himem",
                                      "himem-lock for writeing"))
         return true;
-    if (create_keyed_picture_surface(anzeige, digits.get(), 88, 8, "CreateSurface for angeige on systemmemory",
-                                     "visual_load", "no RAM for anzeige", "anzeige-lock for writeing"))
+    if (create_keyed_picture_surface(anzeige, digits.get(), counter_glyphs_width, counter_glyph_size,
+                                     "CreateSurface for angeige on systemmemory", "visual_load", "no RAM for anzeige",
+                                     "anzeige-lock for writeing"))
         return true;
-    if (create_keyed_picture_surface(font, letters.get(), 256, 160, "CreateSurface for font on systemmemory",
-                                     "visual_load", "no RAM for band", "himem-lock for writeing"))
+    if (create_keyed_picture_surface(font, letters.get(), font_width, font_height,
+                                     "CreateSurface for font on systemmemory", "visual_load", "no RAM for band",
+                                     "himem-lock for writeing"))
         return true;
     makemap();
     return false;

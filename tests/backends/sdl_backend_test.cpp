@@ -13,6 +13,7 @@
 #include "display/errors.h"
 #include "standin/backend.h"
 #include "shell/shell.h"
+#include "window.h"
 #include "zoomer/view.h"
 
 namespace {
@@ -36,12 +37,7 @@ protected:
     void SetUp() override {
         platform::reset_shared_state();
         abort_flag = escape_flag = cursor_managed = false;
-        WNDCLASSA window_class{};
-        window_class.lpfnWndProc = window_procedure;
-        window_class.lpszClassName = "sdl test";
-        RegisterClassA(&window_class);
-        main_window = CreateWindowExA(0, "sdl test", "sdl test", 0, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
-        ASSERT_TRUE(main_window);
+        ASSERT_TRUE(test::open_window());
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
     void TearDown() override {
@@ -164,9 +160,7 @@ TEST_F(SdlBackend, ReleasingTheDisplayGivesTheDesktopBack) {
 TEST_F(SdlBackend, AStopSignalClosesTheWindow) {
     for (int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
-        if (!main_window)
-            main_window =
-                CreateWindowExA(0, "sdl test", "sdl test", 0, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+        if (!main_window) test::open_window();
         ASSERT_TRUE(main_window);
         abort_flag = false;
         std::raise(signal);
@@ -194,7 +188,7 @@ TEST_F(SdlBackendDeathTest, ASecondWindowOrSoundOutputWhileOneIsOpenStopsTheProg
     const Case cases[] = {
         {"window",
          [] {
-             window = CreateWindowExA(0, "sdl test", "sdl test", 0, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+             window = test::create_window();
              return window != nullptr;
          },
          [] { DestroyWindow(window); },

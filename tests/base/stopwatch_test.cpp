@@ -12,6 +12,14 @@ protected:
     }
 };
 
+// What the watch holds over from its steps, as its next step tells it: the
+// milliseconds gathered, counted back from the wait until tick(step) is true.
+int32_t left_over_ms(Stopwatch& watch, int32_t step) {
+    int32_t waited = 0;
+    for (; !watch.tick(step) && waited < 100; ++waited) virtual_time::advance_ms(1);
+    return step + 1 - waited;
+}
+
 TEST_F(StopwatchTest, TickUsesUpOnlyWhatExceedsOneStep) {
     struct Case {
         int gathered_ms;
@@ -22,7 +30,7 @@ TEST_F(StopwatchTest, TickUsesUpOnlyWhatExceedsOneStep) {
         Stopwatch watch;
         virtual_time::advance_ms(c.gathered_ms);
         EXPECT_EQ(watch.tick(2), c.ticks) << c.gathered_ms;
-        EXPECT_EQ(watch.gathered(), c.left_ms) << c.gathered_ms;
+        EXPECT_EQ(left_over_ms(watch, 2), c.left_ms) << c.gathered_ms;
     }
 }
 
@@ -32,7 +40,7 @@ TEST_F(StopwatchTest, AHundredMillisecondsGiveFortyNineSteps) {
     int steps = 0;
     while (watch.tick(2)) ++steps;
     EXPECT_EQ(steps, 49);
-    EXPECT_EQ(watch.gathered(), 2);
+    EXPECT_EQ(left_over_ms(watch, 2), 2);
 }
 
 TEST_F(StopwatchTest, TimeSpentInsideStepsCountsToo) {
@@ -43,7 +51,7 @@ TEST_F(StopwatchTest, TimeSpentInsideStepsCountsToo) {
         if (++steps == 1) virtual_time::advance_ms(4);  // a slow step
     }
     EXPECT_EQ(steps, 4);  // 9 ms in all: 4 steps, 1 ms left
-    EXPECT_EQ(watch.gathered(), 1);
+    EXPECT_EQ(left_over_ms(watch, 2), 1);
 }
 
 TEST_F(StopwatchTest, ElapsedKeepsTheMarkAndLapMovesIt) {

@@ -13,7 +13,12 @@ using test::boxes;
 using test::dx_box;
 using virtual_time::Call;
 
-class Display : public test::Fresh {};
+class Display : public test::Fresh {
+protected:
+    // An off-screen surface of the test: the display nulls it when it goes,
+    // at the latest when the test is torn down.
+    LPDIRECTDRAWSURFACE surface = nullptr;
+};
 
 TEST_F(Display, OpensFullScreenWithOneBackBuffer) {
     ASSERT_EQ(InitDirectDraw(test::open_window()), 0);
@@ -202,35 +207,32 @@ TEST_F(Display, DisplayGoneSetsAbortFlag) {
 
 TEST_F(Display, LostPrimaryAndBackBufferAreRestoredButNotOffscreenSurfaces) {
     ASSERT_EQ(InitDirectDraw(test::open_window()), 0);
-    LPDIRECTDRAWSURFACE other = nullptr;
-    ASSERT_FALSE(create_offscreen_surface(other, 8, 8, DDSCAPS_OFFSCREENPLAIN, "s", "f", "m"));
+    ASSERT_FALSE(create_offscreen_surface(surface, 8, 8, DDSCAPS_OFFSCREENPLAIN, "s", "f", "m"));
     virtual_time::lose_surfaces();
     restore_lost_surfaces();
     EXPECT_EQ(front_surface->IsLost(), DD_OK);
     EXPECT_EQ(back_surface->IsLost(), DD_OK);
-    EXPECT_EQ(other->IsLost(), DDERR_SURFACELOST);
+    EXPECT_EQ(surface->IsLost(), DDERR_SURFACELOST);
 }
 
 TEST_F(Display, OffscreenSurfaceFallsBackToSystemMemorySilently) {
     ASSERT_EQ(InitDirectDraw(test::open_window()), 0);
     virtual_time::fail_call(Call::CreateSurface, 1, DDERR_OUTOFVIDEOMEMORY);
-    LPDIRECTDRAWSURFACE sun = nullptr;
-    EXPECT_FALSE(create_offscreen_surface(sun, 640, 333, DDSCAPS_OFFSCREENPLAIN,
+    EXPECT_FALSE(create_offscreen_surface(surface, 640, 333, DDSCAPS_OFFSCREENPLAIN,
                                           "CreateSurface for sun on systemmemory", "init_sunrise", "no RAM"));
-    EXPECT_TRUE(sun);
+    EXPECT_TRUE(surface);
     EXPECT_TRUE(front_surface);
     EXPECT_TRUE(boxes().empty());
     DDSURFACEDESC desc{};
     desc.dwSize = sizeof desc;
-    sun->GetSurfaceDesc(&desc);
+    surface->GetSurfaceDesc(&desc);
     EXPECT_EQ(desc.ddsCaps.dwCaps, DWORD(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY));
 }
 
 TEST_F(Display, OffscreenSurfaceThatFailsTwiceIsReportedTwice) {
     ASSERT_EQ(InitDirectDraw(test::open_window()), 0);
     virtual_time::fail_call(Call::CreateSurface, 1, DDERR_OUTOFMEMORY, 2);
-    LPDIRECTDRAWSURFACE dreh = nullptr;
-    EXPECT_TRUE(create_offscreen_surface(dreh, 160, 120, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY,
+    EXPECT_TRUE(create_offscreen_surface(surface, 160, 120, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY,
                                          "CreateSurface for frakscr on systemmemory", "do_title", "no RAM for dreh"));
     EXPECT_EQ(boxes(),
               (std::vector<Box>{{"DX-Error", dx_box("CreateSurface for frakscr on systemmemory", DDERR_OUTOFMEMORY)},
@@ -238,15 +240,29 @@ TEST_F(Display, OffscreenSurfaceThatFailsTwiceIsReportedTwice) {
     EXPECT_FALSE(front_surface);
 }
 
+// Every surface goes with the display, and no pointer to one stays behind,
+// also for a pointer that a later display filled again.
+TEST_F(Display, ReleaseLeavesNoSurfacePointerBehind) {
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE("opening " + std::to_string(opening));
+        ASSERT_EQ(InitDirectDraw(test::open_window()), 0);
+        ASSERT_FALSE(create_offscreen_surface(surface, 8, 8, DDSCAPS_OFFSCREENPLAIN, "", "", ""));
+        ReleaseDirectDraw();
+        EXPECT_EQ(virtual_time::live_surfaces(), 0);
+        EXPECT_FALSE(front_surface);
+        EXPECT_FALSE(back_surface);
+        EXPECT_FALSE(surface);
+    }
+}
+
 TEST_F(Display, LockGivesThePitchAndCopiesLeaveThePaddingAlone) {
     virtual_time::set_pitch_padding(40);
     ASSERT_EQ(InitDirectDraw(test::open_window()), 0);
-    LPDIRECTDRAWSURFACE s = nullptr;
-    ASSERT_FALSE(create_offscreen_surface(s, 5, 3, DDSCAPS_OFFSCREENPLAIN, "", "", ""));
+    ASSERT_FALSE(create_offscreen_surface(surface, 5, 3, DDSCAPS_OFFSCREENPLAIN, "", "", ""));
     std::vector<uint16_t> picture(15);
     for (int i = 0; i < 15; ++i) picture[i] = uint16_t(0x1000 + i);
     LockedSurface locked;
-    ASSERT_FALSE(lock_surface(s, "test lock", locked));
+    ASSERT_FALSE(lock_surface(surface, "test lock", locked));
     ASSERT_TRUE(locked.pixels);
     EXPECT_GE(locked.pitch, 5 + 20);
     copy_picture(locked, picture.data(), 5, 3);
@@ -255,7 +271,7 @@ TEST_F(Display, LockGivesThePitchAndCopiesLeaveThePaddingAlone) {
         const auto* padding = reinterpret_cast<const unsigned char*>(locked.row(y) + 5);
         for (int b = 0; b < (locked.pitch - 5) * 2; ++b) ASSERT_EQ(padding[b], 0xA5) << "row " << y;
     }
-    s->Unlock(nullptr);
+    surface->Unlock(nullptr);
 }
 
 TEST_F(Display, LockFailuresReportOrComeBackWithoutAddress) {
@@ -277,21 +293,20 @@ TEST_F(Display, ColourKeyMakesMagentaTransparent) {
         virtual_time::set_pixel_format_565(is565);
         ASSERT_EQ(InitDirectDraw(test::open_window()), 0);
         compute_key_colour();
-        LPDIRECTDRAWSURFACE s = nullptr;
-        ASSERT_FALSE(create_offscreen_surface(s, 2, 1, DDSCAPS_OFFSCREENPLAIN, "", "", ""));
+        ASSERT_FALSE(create_offscreen_surface(surface, 2, 1, DDSCAPS_OFFSCREENPLAIN, "", "", ""));
         uint16_t picture[2] = {0x7C1F, 0x1234};
         widen_555(picture, 2);
         LockedSurface locked;
-        ASSERT_FALSE(lock_surface(s, "", locked));
+        ASSERT_FALSE(lock_surface(surface, "", locked));
         copy_picture(locked, picture, 2, 1);
-        s->Unlock(nullptr);
-        set_colour_key(s);
+        surface->Unlock(nullptr);
+        set_colour_key(surface);
 
         LockedSurface back;
         ASSERT_FALSE(lock_surface(back_surface, "", back));
         back.row(0)[0] = back.row(0)[1] = 0x4242;
         back_surface->Unlock(nullptr);
-        ASSERT_EQ(back_surface->BltFast(0, 0, s, nullptr, DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT), DD_OK);
+        ASSERT_EQ(back_surface->BltFast(0, 0, surface, nullptr, DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT), DD_OK);
         ASSERT_EQ(front_surface->Flip(nullptr, DDFLIP_WAIT), DD_OK);
         EXPECT_EQ(virtual_time::screen_pixel(0, 0), 0x4242) << "key pixel left out, 565=" << is565;
         EXPECT_EQ(virtual_time::screen_pixel(1, 0), picture[1]);

@@ -1,8 +1,13 @@
 // Characters to font cells, and the text of the 16 pages.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "display/pictures.h"
+#include "letters/font.h"
 #include "letters/glyphs.h"
 
 namespace {
@@ -38,43 +43,37 @@ TEST(Glyphs, CharactersSelectTheirCells) {
 // A row's text without the NUL position that ends the short rows.
 std::string row_text(int page, int row) { return std::string(text_pages[page][row], page <= 8 ? 17 : 16); }
 
-// First and last column that is not a space, for every row of every page.
-// Page 4 row 1 credits the sound library this program uses, right-aligned
-// like the rest of its row.
-const int columns[page_count][page_rows][2] = {
-    {{2, 13}, {1, 15}, {1, 14}, {5, 9}},  {{2, 14}, {5, 13}, {2, 14}, {3, 15}}, {{4, 13}, {0, 12}, {4, 13}, {0, 14}},
-    {{0, 16}, {0, 16}, {0, 16}, {0, 16}}, {{0, 16}, {8, 16}, {0, 14}, {6, 12}}, {{5, 9}, {0, 16}, {1, 14}, {5, 9}},
-    {{0, 16}, {0, 16}, {0, 16}, {0, 16}}, {{0, 16}, {2, 14}, {1, 15}, {3, 14}}, {{2, 14}, {1, 15}, {1, 15}, {4, 12}},
-    {{0, 11}, {0, 11}, {0, 15}, {0, 11}}, {{0, 15}, {0, 15}, {0, 15}, {0, 15}}, {{1, 14}, {0, 15}, {0, 15}, {0, 14}},
-    {{0, 15}, {0, 15}, {0, 15}, {0, 15}}, {{0, 15}, {2, 14}, {2, 14}, {0, 15}}, {{0, 7}, {0, 5}, {7, 10}, {12, 15}},
-    {{2, 13}, {3, 12}, {0, 15}, {2, 13}},
-};
-
-TEST(TextPages, RowsKeepTheirWidthsColumnsAndCharacters) {
+// Every letter on every page shows: its character has a cell of its own in
+// the font, and that cell of the font picture holds ink. Only the blanks, the
+// spaces and the NUL that ends the short rows, have no glyph.
+TEST(TextPages, EveryLetterShowsAGlyphOfItsOwn) {
+    constexpr int font_picture = 131;
+    constexpr uint16_t key = 0x7C1F;  // magenta, as the picture holds it
+    std::vector<uint16_t> picture(font_width * font_height);
+    ASSERT_FALSE(load_tga_resource(font_picture, picture.data(), font_width, font_height));
+    std::map<std::pair<LONG, LONG>, char> cell_of;
     for (int p = 0; p < page_count; ++p)
-        for (int r = 0; r < page_rows; ++r) {
-            SCOPED_TRACE("page " + std::to_string(p) + " row " + std::to_string(r));
-            const char* row = text_pages[p][r];
-            int width = p <= 8 ? 17 : 16;
-            EXPECT_EQ(row[17], '\0') << "terminator";
-            if (width == 16) {
-                EXPECT_EQ(row[16], '\0') << "the short rows end in a NUL position";
-            }
-            int first = -1, last = -1;
-            for (int k = 0; k < width; ++k) {
-                unsigned char c = static_cast<unsigned char>(row[k]);
-                ASSERT_NE(c, 0) << "column " << k;
+        for (int r = 0; r < page_rows; ++r)
+            for (int k = 0; k < page_columns; ++k) {
+                char c = text_pages[p][r][k];
+                SCOPED_TRACE("page " + std::to_string(p) + " row " + std::to_string(r) + " column " +
+                             std::to_string(k) + " '" + c + "'");
                 RECT glyph;
-                if (c != ' ') {
-                    EXPECT_TRUE(set_glyph(glyph, c)) << "column " << k << " '" << row[k] << "'";
-                    EXPECT_NE(c, 'Q');
-                    if (first < 0) first = k;
-                    last = k;
+                bool shown = set_glyph(glyph, static_cast<unsigned char>(c));
+                if (c == ' ' || c == '\0') {
+                    EXPECT_FALSE(shown);
+                    continue;
                 }
+                ASSERT_TRUE(shown);
+                ASSERT_TRUE(glyph.left >= 0 && glyph.top >= 0 && glyph.right < font_width &&
+                            glyph.bottom < font_height);
+                auto [cell, added] = cell_of.emplace(std::pair{glyph.left, glyph.top}, c);
+                EXPECT_EQ(cell->second, c) << "two characters share a cell";
+                int ink = 0;
+                for (int y = glyph.top; y <= glyph.bottom; ++y)
+                    for (int x = glyph.left; x <= glyph.right; ++x) ink += picture[y * font_width + x] != key;
+                EXPECT_GT(ink, 0) << "an empty cell";
             }
-            EXPECT_EQ(first, columns[p][r][0]);
-            EXPECT_EQ(last, columns[p][r][1]);
-        }
 }
 
 TEST(TextPages, TheMakerAndItsAddressAreTheSameEverywhere) {

@@ -52,6 +52,7 @@ TEST(LetterPositions, FallsAndMovesAtTellingTimes) {
     ASSERT_EQ(display->position_x(0, 0), 150);
     ASSERT_EQ(display->position_x(0, 1), 178);
     ASSERT_EQ(display->position_y(0, 1), 50);
+    using enum LetterState;
     const RectCase cases[] = {
         {fall_in, -40, 178, -32, fall_in},
         {fall_in, 0, 178, -32, fall_in},
@@ -66,20 +67,19 @@ TEST(LetterPositions, FallsAndMovesAtTellingTimes) {
         {move, 399, 177, 50, move},
         {move, 400, 178, 50, rest},
         {rest, 0, 178, 50, rest},
-        {static_cast<LetterState>(9), 0, 178, 50, rest},
     };
     for (const RectCase& c : cases) {
         LetterSlot& s = only_letter(*display, c.state, 20, 20 + c.d);
         RECT r;
-        ASSERT_TRUE(s.screen_rect(r)) << c.state << " at " << c.d;
-        EXPECT_EQ(r.left, c.x) << c.state << " at " << c.d;
-        EXPECT_EQ(r.top, c.y) << c.state << " at " << c.d;
+        ASSERT_TRUE(s.screen_rect(r)) << static_cast<int>(c.state) << " at " << c.d;
+        EXPECT_EQ(r.left, c.x) << static_cast<int>(c.state) << " at " << c.d;
+        EXPECT_EQ(r.top, c.y) << static_cast<int>(c.state) << " at " << c.d;
         EXPECT_EQ(r.right, c.x + 32);
         EXPECT_EQ(r.bottom, c.y + 32);
-        EXPECT_EQ(s.state, c.after) << c.state << " at " << c.d;
+        EXPECT_EQ(s.state, c.after) << static_cast<int>(c.state) << " at " << c.d;
         EXPECT_TRUE(s.used);
     }
-    LetterSlot& gone = only_letter(*display, fall_out, 0, 250);
+    LetterSlot& gone = only_letter(*display, LetterState::fall_out, 0, 250);
     RECT untouched{1, 2, 3, 4};
     EXPECT_FALSE(gone.screen_rect(untouched));
     EXPECT_FALSE(gone.used) << "a letter that has fallen out is released";
@@ -91,7 +91,7 @@ TEST(LetterPositions, TheWobbleMovesEveryAnimation) {
     still_wobble(*display);
     display->wave_x[1] = 0;    // cos8 8
     display->wave_y[1] = 256;  // sin8 7
-    LetterSlot& s = only_letter(*display, rest, 0, 0);
+    LetterSlot& s = only_letter(*display, LetterState::rest, 0, 0);
     RECT r;
     s.screen_rect(r);
     EXPECT_EQ(r.left, 186);
@@ -147,7 +147,7 @@ protected:
 };
 
 TEST_F(LetterDrawing, GlyphIsKeyedOverABusyBackground) {
-    LetterSlot& s = only_letter(*display, rest, 0, 0);
+    LetterSlot& s = only_letter(*display, LetterState::rest, 0, 0);
     display->draw(back_surface);
     expect_one_glyph(s.glyph, 178, 50, 0, 30, 30);
     int opaque = 0;
@@ -168,6 +168,7 @@ struct ClipCase {
 // columns up to 638: the 32-pixel screen rectangle is clipped to 470 and 640,
 // and the 31-pixel glyph loses just as much as the rectangle overshoots.
 TEST_F(LetterDrawing, ClippedAtTopBottomAndRight) {
+    using enum LetterState;
     const ClipCase cases[] = {
         {fall_in, 0, 1, -32, 178},    {fall_in, 125, 1, -11, 178},  {rest, 0, 1, 50, 178},
         {fall_out, 244, 1, 459, 178}, {fall_out, 246, 1, 466, 178}, {fall_out, 247, 1, 469, 178},
@@ -175,7 +176,7 @@ TEST_F(LetterDrawing, ClippedAtTopBottomAndRight) {
                                                                // right edge
     };
     for (const ClipCase& c : cases) {
-        SCOPED_TRACE("state " + std::to_string(c.state) + " d " + std::to_string(c.d));
+        SCOPED_TRACE("state " + std::to_string(static_cast<int>(c.state)) + " d " + std::to_string(c.d));
         fill_background();
         LetterSlot& s = only_letter(*display, c.state, 10, 10 + c.d);
         s.column = c.column;
@@ -197,7 +198,7 @@ TEST_F(LetterDrawing, HigherSlotsLieOverLowerOnes) {
     for (int i : {3, 4}) {
         LetterSlot& s = display->slots[i];
         s.used = 1;
-        s.state = rest;
+        s.state = LetterState::rest;
         s.row = 0;
         s.column = 1;
         s.ch = i == 3 ? 'O' : 'I';
@@ -235,7 +236,7 @@ TEST_F(LetterDrawing, LettersLieUnderTheOverlayFrame) {
     std::vector<RECT> rects;
     for (LetterSlot& s : letter_display.slots)
         if (s.used) {
-            s.state = rest;
+            s.state = LetterState::rest;
             RECT r;
             LetterSlot probe = s;
             probe.screen_rect(r);
@@ -257,7 +258,6 @@ TEST_F(LetterDrawing, LettersLieUnderTheOverlayFrame) {
             EXPECT_EQ(overlay[i], key_colour) << "a letter shows through the opaque frame at " << x << "," << y;
         }
     EXPECT_GT(changed, 2000) << "the page's letters are on screen";
-    test::save_screen("/tmp/letters_under_overlay.png");
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ TEST(LetterMorph, ConstructionPlacesPageZeroInReadingOrder) {
             EXPECT_EQ(s.ch, static_cast<uint8_t>(c));
             EXPECT_EQ(s.row, r);
             EXPECT_EQ(s.column, k);
-            EXPECT_EQ(s.state, fall_in);
+            EXPECT_EQ(s.state, LetterState::fall_in);
             EXPECT_EQ(s.elapsed, 0);
             EXPECT_TRUE(s.delay >= 0 && s.delay <= 511);
             EXPECT_EQ(s.owner, d.get());
@@ -139,7 +139,7 @@ TEST(LetterMorph, EveryPageChangeGivesEachPositionOneMatchingLetter) {
             Position at{s.row, s.column};
             EXPECT_EQ(s.elapsed, 0);
             switch (s.state) {
-                case move:
+                case LetterState::move:
                     EXPECT_TRUE(before[i].used);
                     EXPECT_EQ(s.ch, before[i].ch) << "a moving letter keeps its character";
                     EXPECT_EQ(s.glyph.left, before[i].glyph.left);
@@ -148,13 +148,13 @@ TEST(LetterMorph, EveryPageChangeGivesEachPositionOneMatchingLetter) {
                     EXPECT_LE(s.delay, 63);
                     moved_to[static_cast<char>(s.ch)].insert(at);
                     break;
-                case fall_out:
+                case LetterState::fall_out:
                     EXPECT_TRUE(before[i].used);
                     EXPECT_EQ(at, before[i].at) << "falls out from where it stood";
                     EXPECT_LE(s.delay, 127);
                     continue;
-                case fall_in: EXPECT_LE(s.delay, 511); break;
-                default: ADD_FAILURE() << "state " << s.state;
+                case LetterState::fall_in: EXPECT_LE(s.delay, 511); break;
+                default: ADD_FAILURE() << "state " << static_cast<int>(s.state);
             }
             EXPECT_EQ(static_cast<uint8_t>(page_char(change, at)), s.ch);
             EXPECT_TRUE(held.insert(at).second) << "two letters at " << at.first << "," << at.second;
@@ -187,13 +187,13 @@ TEST(LetterMorph, ALetterStillFallingOutIsMatchedAtTheNextChange) {
     s.used = 1;
     s.ch = 'E';  // page 1's first E is the one of "LEAN", row 0, column 3
     set_glyph(s.glyph, 'E');
-    s.state = fall_out;
+    s.state = LetterState::fall_out;
     s.row = 2;
     s.column = 7;
     s.elapsed = 100;
     to_page_end(*d);
     d->tick();
-    EXPECT_EQ(s.state, move);
+    EXPECT_EQ(s.state, LetterState::move);
     EXPECT_EQ(s.old_row, 2);
     EXPECT_EQ(s.old_column, 7);
     EXPECT_EQ(s.row, 0);
@@ -202,10 +202,10 @@ TEST(LetterMorph, ALetterStillFallingOutIsMatchedAtTheNextChange) {
 
 TEST(LetterMorph, NoFreeSlotLeavesThePositionEmpty) {
     auto d = std::make_unique<LetterDisplay>();
-    for (LetterSlot& s : d->slots) s.used = 1, s.ch = '#', s.state = rest;
+    for (LetterSlot& s : d->slots) s.used = 1, s.ch = '#', s.state = LetterState::rest;
     to_page_end(*d);
     d->tick();  // every '#' falls out; no slot is left for page 1's letters
-    for (const LetterSlot& s : d->slots) EXPECT_EQ(s.state, fall_out);
+    for (const LetterSlot& s : d->slots) EXPECT_EQ(s.state, LetterState::fall_out);
     EXPECT_EQ(d->alloc_slot(), -1);
     d->free_slot(77);
     EXPECT_EQ(d->alloc_slot(), 77);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
-#include <cstdlib>
 #include <new>
 
 #include "display/errors.h"
@@ -529,33 +528,5 @@ INSTANTIATE_TEST_SUITE_P(
                       0,
                       false,
                       false}));
-
-// The real pictures, to look at: MORVANE_SHOTS=dir
-// build/tests/picture_drop_test --gtest_also_run_disabled_tests --gtest_filter='*Shots*'
-TEST(Shots, DISABLED_RealPicturesHalfAndWhole) {
-    test::reset_program();
-    const char* dir = std::getenv("MORVANE_SHOTS");
-    std::string to = dir ? dir : "/tmp";
-    ASSERT_EQ(InitDirectDraw(test::open_window()), 0);
-    make_roll_table();
-    std::vector<uint16_t> opening(width * height);
-    ASSERT_FALSE(load_tga_resource(147, opening.data(), width, height));
-    widen_555(opening.data(), width * height);
-    PictureDrop drop(opening.data());
-    drop.step(1500);
-    EXPECT_TRUE(test::save_screen(to + "/drop_in_147_half.png"));
-    drop.step(2994);
-    EXPECT_TRUE(test::save_screen(to + "/drop_in_147_whole.png"));
-    for (int id : {133, 134, 135}) {
-        virtual_time::script_key(virtual_time::now_ms() + 1500, VK_ESCAPE);
-        show_end_picture(id);
-        EXPECT_TRUE(test::save_screen(to + "/ending_" + std::to_string(id) + "_half.png"));
-        escape_flag = false;
-        show_end_picture(id);
-        EXPECT_TRUE(test::save_screen(to + "/ending_" + std::to_string(id) + "_whole.png"));
-    }
-    EXPECT_TRUE(boxes().empty());
-    test::reset_program();
-}
 
 }  // namespace

@@ -47,6 +47,10 @@ struct Bands {
     void restore() const { red_band = red, green_band = green, blue_band = blue; }
 };
 
+// A tunnel pixel's depth and angle, from the layer cell that the frames read.
+int tunnel_depth(const TitleScene& scene, int x, int y) { return scene.tunnel_cell[y][x] % layer_size; }
+int tunnel_angle(const TitleScene& scene, int x, int y) { return scene.tunnel_cell[y][x] / layer_size; }
+
 // --- Tables and palettes ---------------------------------------------------
 
 TEST(TunnelTables, TellingPixels) {
@@ -60,12 +64,12 @@ TEST(TunnelTables, TellingPixels) {
     };
     auto scene = new_scene();
     for (const Case& c : cases) {
-        EXPECT_EQ(scene->tunnel_depth[c.y][c.x], c.depth) << c.x << "," << c.y;
-        EXPECT_EQ(scene->tunnel_angle[c.y][c.x], c.angle) << c.x << "," << c.y;
+        EXPECT_EQ(tunnel_depth(*scene, c.x, c.y), c.depth) << c.x << "," << c.y;
+        EXPECT_EQ(tunnel_angle(*scene, c.x, c.y), c.angle) << c.x << "," << c.y;
     }
     int deepest = 0;
-    for (auto& row : scene->tunnel_depth)
-        for (uint8_t d : row) deepest += d == 125;
+    for (int y = 0; y < dreh_height; ++y)
+        for (int x = 0; x < dreh_width; ++x) deepest += tunnel_depth(*scene, x, y) == 125;
     EXPECT_EQ(deepest, 1) << "125 only at the centre";
 }
 
@@ -357,18 +361,9 @@ LRESULT CALLBACK test_window_procedure(HWND window, UINT message, WPARAM wparam,
     return window_procedure(window, message, wparam, lparam);
 }
 
-HWND open_test_window() {
-    WNDCLASSA window_class{};
-    window_class.lpfnWndProc = test_window_procedure;
-    window_class.lpszClassName = "title test";
-    RegisterClassA(&window_class);
-    main_window = CreateWindowExA(0, "title test", "test", 0, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
-    return main_window;
-}
-
 class Title : public test::Fresh {
 protected:
-    void open_display() { ASSERT_EQ(InitDirectDraw(open_test_window()), 0); }
+    void open_display() { ASSERT_EQ(InitDirectDraw(test::open_window(test_window_procedure)), 0); }
     void TearDown() override {
         music_stop();
         test::Fresh::TearDown();
@@ -403,7 +398,7 @@ TEST_F(Title, FrameIsTheTunnelFourTimesUnderTheKeyedLogo) {
         for (int x = 0; x < 640; ++x) {
             int tx = x / 4, ty = y / 4;
             uint16_t expected =
-                scene->fire_palette[scene->fire_layer[scene->tunnel_angle[ty][tx]][scene->tunnel_depth[ty][tx]]];
+                scene->fire_palette[scene->fire_layer[tunnel_angle(*scene, tx, ty)][tunnel_depth(*scene, tx, ty)]];
             int lx = x - 384, ly = y - 400;
             if (lx >= 0 && ly >= 0 && logo_opaque(lx, ly)) expected = logo_colour(lx);
             if (screen[y * 640 + x] != expected && ++wrong < 5) ADD_FAILURE() << "pixel " << x << "," << y;
@@ -430,7 +425,7 @@ TEST_F(Title, ColoursArePackedFromTheThreeLayersInBothFormats) {
         int wrong = 0;
         for (int ty = 0; ty < 120; ++ty)
             for (int tx = 0; tx < 160; ++tx) {
-                int a = scene->tunnel_angle[ty][tx], d = scene->tunnel_depth[ty][tx];
+                int a = tunnel_angle(*scene, tx, ty), d = tunnel_depth(*scene, tx, ty);
                 uint32_t expected = pack_rgb(a * 2, d * 2 + 1, 255 - a - d);
                 if (screen[(ty * 4 + 3) * 640 + tx * 4] != expected && (tx < 96 || ty < 100) && ++wrong < 5)
                     ADD_FAILURE() << tx << "," << ty << (is565 ? " 565" : " 555");
@@ -608,33 +603,6 @@ TEST_F(Title, PastOrderNineWaitsForThePrecomputation) {
     EXPECT_GE(virtual_time::now_ms(), 1500);
     EXPECT_LE(virtual_time::now_ms(), 1534) << "two passes: the one that saw the key, the check after";
     EXPECT_GT(order_at(1200 * virtual_time::counts_per_second / 1000), 9) << "the song passed order 9 long before";
-}
-
-// Pictures to look at; run with --gtest_also_run_disabled_tests. They go to
-// $MORVANE_SHOTS, or /tmp.
-TEST_F(Title, DISABLED_SavePictures) {
-    const char* folder = std::getenv("MORVANE_SHOTS");
-    std::string prefix = std::string(folder ? folder : "/tmp") + "/title_";
-    open_display();
-    ASSERT_FALSE(set_up_title());
-    auto scene = new_scene();
-    std::srand(2024);
-    auto shoot = [&](const char* name) {
-        ASSERT_FALSE(draw_title_frame(*scene));
-        EXPECT_TRUE(test::save_screen(prefix + name + ".png"));
-    };
-    for (int i = 0; i < 30; ++i) fire_step(*scene, fire_phase);
-    shoot("fire");
-    for (int i = 0; i < 2; ++i) fire_step(*scene, spark_phase);
-    shoot("sparks");
-    for (int i = 2; i < 30; ++i) fire_step(*scene, spark_phase);
-    shoot("sparks_later");
-    scene->title_phase = colour_phase;
-    shoot("colour_0");
-    for (int i = 0; i < 50; ++i) colour_step(*scene);
-    shoot("colour_50");
-    for (int i = 50; i < 500; ++i) colour_step(*scene);
-    shoot("colour_500");
 }
 
 }  // namespace

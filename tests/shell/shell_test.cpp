@@ -4,6 +4,7 @@
 #include "music/xm_fixture.h"
 #include "support.h"
 #include "zoomer/precalc.h"
+#include "zoomer/view.h"
 
 namespace {
 

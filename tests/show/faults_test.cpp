@@ -25,27 +25,6 @@ using test::Box;
 constexpr int site_depth = 5;
 using Site = std::array<void*, site_depth>;
 
-const char* const call_names[] = {"DirectDrawCreate",
-                                  "SetCooperativeLevel",
-                                  "QueryInterface",
-                                  "SetDisplayMode",
-                                  "CreateSurface",
-                                  "GetPixelFormat",
-                                  "GetAttachedSurface",
-                                  "IsLost",
-                                  "Restore",
-                                  "Lock",
-                                  "Unlock",
-                                  "Blt",
-                                  "BltFast",
-                                  "Flip",
-                                  "SetColorKey",
-                                  "FindResource",
-                                  "AudioOpen",
-                                  "CreateWindow"};
-static_assert(std::size(call_names) == static_cast<size_t>(Call::Count));
-const char* name_of(Call call) { return call_names[static_cast<int>(call)]; }
-
 // What each kind of call fails with in these runs: what it would plausibly
 // answer on a real machine.
 HRESULT failure_code(Call call) {
@@ -242,15 +221,14 @@ struct Trial {
     std::string told() const {
         const char* how[] = {"failed", "failed in both attempts", "without an address", "lost surfaces"};
         std::string text = fault == Fault::lose_surfaces ? "surfaces lost"
-                                                         : std::string(name_of(call)) + " #" + std::to_string(nth) +
-                                                               " " + how[static_cast<int>(fault)];
+                                                         : std::string(platform::call_name(call)) + " #" +
+                                                               std::to_string(nth) + " " + how[static_cast<int>(fault)];
         return text + " at " + std::to_string(at_ms) + " ms, in the " + scene;
     }
 };
 
 struct Tally {
     int runs = 0, reported = 0, went_on = 0, stopped_silently = 0;
-    std::set<std::string> labels;
 
     void print(const char* what) const {
         std::printf(
@@ -404,8 +382,13 @@ TEST_F(Faults, LocksWithoutAnAddressAtFirstAndLaterUse) {
     }
     Tally tally;
     std::set<size_t> seen;
-    for (const Trial& r : show::sample(runs)) judge(r, attempt(r, ref), ref, tally, &seen);
+    auto sampled = show::sample(runs);
+    for (const Trial& r : sampled) judge(r, attempt(r, ref), ref, tally, &seen);
     tally.print("locks granted without an address");
+    if (sampled.size() < runs.size()) return;
+    auto all = reports(Fault::no_address);
+    for (size_t i = 0; i < all.size(); ++i)
+        EXPECT_TRUE(seen.count(i)) << "no run showed the report " << all[i].boxes[0];
 }
 
 TEST_F(Faults, SurfacesLostAtSeededMoments) {

@@ -20,8 +20,10 @@ namespace show {
 constexpr unsigned sweep_seed = 1994;
 
 // Every case, or the sanitizer builds' seeded sample of them, in their order.
+// A sweep without cases fails: it would pass having tried nothing.
 template <class Case>
 std::vector<Case> sample(std::vector<Case> cases) {
+    EXPECT_FALSE(cases.empty()) << "a sweep without cases";
     size_t keep = MORVANE_SWEEP_SAMPLE;
     if (keep == 0 || cases.size() <= keep) return cases;
     std::vector<size_t> index(cases.size());

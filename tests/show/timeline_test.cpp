@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "offline/png.h"
 #include "show/show.h"
 
 namespace {

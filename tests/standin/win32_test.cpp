@@ -42,11 +42,7 @@ LRESULT CALLBACK recording_procedure(HWND window, UINT message, WPARAM wparam, L
 
 HWND recording_window() {
     heard.clear();
-    WNDCLASSA window_class{};
-    window_class.lpfnWndProc = recording_procedure;
-    window_class.lpszClassName = "recording";
-    RegisterClassA(&window_class);
-    return CreateWindowExA(0, "recording", "r", 0, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+    return test::create_window(recording_procedure);
 }
 
 void dispatch_all() {

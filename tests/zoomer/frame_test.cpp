@@ -8,6 +8,7 @@
 #include "zoomer/frame.h"
 #include "zoomer/precalc.h"
 #include "zoomer/render.h"
+#include "zoomer/view.h"
 #include "zoomer/visuals.h"
 
 namespace {

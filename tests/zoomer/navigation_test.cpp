@@ -7,6 +7,7 @@
 #include "zoomer/frame.h"
 #include "zoomer/navigation.h"
 #include "zoomer/precalc.h"
+#include "zoomer/view.h"
 #include "zoomer/visuals.h"
 
 namespace {

@@ -89,6 +89,7 @@ TEST_P(VisualLoadFailure, StopsWithItsReport) {
     EXPECT_TRUE(visual_load());
     EXPECT_EQ(boxes(), GetParam().expected);
     EXPECT_FALSE(front_surface) << "a report closes the display";
+    EXPECT_FALSE(frakscr || himem || anzeige || font) << "and leaves no pointer to a surface it took along";
     EXPECT_FALSE(abort_flag) << "the shell, not the set-up, stops the show";
 }
 

@@ -1,28 +1,27 @@
-// The program's state as a fresh process has it, for a second run of the
-// show in one process (the tests and the benchmarks). The tables that every
-// run computes again before it reads them (the ring image, the depth and
-// angle tables, the palettes, the roll) keep their content.
+#include "fresh_program.h"
+
 #include <cstdlib>
 #include <new>
 
+#include "backends/virtual_time/virtual_time.h"
+#include "base/show.h"
+#include "base/stopwatch.h"
 #include "display/display.h"
 #include "display/errors.h"
 #include "display/pictures.h"
 #include "letters/letter_display.h"
 #include "scenes/sunrise.h"
 #include "scenes/title.h"
-#include "shell/shell.h"
-#include "base/stopwatch.h"
 #include "zoomer/frame.h"
 #include "zoomer/precalc.h"
 #include "zoomer/view.h"
-#include "zoomer/visuals.h"
 
+namespace test {
+
+namespace {
+
+// The display is gone already, and every surface pointer with it.
 void start_afresh() {
-    ReleaseDirectDraw();  // with it every surface the scenes made
-    back_surface = nullptr;
-    frakscr = himem = anzeige = font = nullptr;
-    sun = dreh = logo = nullptr;
     pixel_565 = false;
     key_colour = 0;
     failure_reported = false;
@@ -49,3 +48,14 @@ void start_afresh() {
     letter_display.~LetterDisplay();
     new (&letter_display) LetterDisplay;
 }
+
+}  // namespace
+
+// The display goes before the backend's objects do.
+void reset_program() {
+    ReleaseDirectDraw();
+    virtual_time::reset();
+    start_afresh();
+}
+
+}  // namespace test
