@@ -92,7 +92,6 @@ int64_t counter_now() {
     return std::chrono::duration_cast<Counts>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-
 void post_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     std::lock_guard lock(state_mutex);
     state.queue.push_back(MSG{window, message, wparam, lparam, 0, {0, 0}});
