@@ -49,7 +49,7 @@ void first_stretch(const LockedSurface& from, const LockedSurface& to) {
 
 // The frame's steps with the plain look-up and the first stretch.
 void first_frame() {
-    restore_lost_surfaces();
+    look_at_display();
     LockedSurface fractal, screen;
     lock_surface(frakscr, "frak lock", fractal);
     const uint16_t* palette = palette_table + palette_index * palette_size;

@@ -9,6 +9,7 @@ set(morvane_slow_tests
   show_test.Keys 300
   show_test.Faults 280
   show_test.Timeline 260
+  show_test.SwitchAway 200
   command_line_test.CutShort 150
   pictures_test.Generator 105
   command_line_test.Program 100

@@ -62,7 +62,7 @@ inline LPDIRECTDRAWSURFACE offscreen_surface(int w, int h) {
 inline std::vector<uint16_t> surface_pixels(LPDIRECTDRAWSURFACE surface, int width, int height) {
     std::vector<uint16_t> pixels;
     LockedSurface locked;
-    bool failed = lock_surface(surface, "read", locked);
+    bool failed = lock_surface(surface, "read", locked) != Drawing::done;
     EXPECT_FALSE(failed);
     if (failed) return pixels;
     for (int y = 0; y < height && locked.pixels; ++y) pixels.insert(pixels.end(), locked.row(y), locked.row(y) + width);

@@ -18,9 +18,27 @@ namespace {
 constexpr DWORD exclusive_full_screen = DDSCL_FULLSCREEN | DDSCL_ALLOWREBOOT | DDSCL_EXCLUSIVE;
 constexpr DWORD green_mask_555 = 0x03E0;
 
-// Where the scenes hold the off-screen surfaces of the open display, which
-// go when it is released; nothing may reach them through these afterwards.
-std::vector<LPDIRECTDRAWSURFACE*> offscreen_holders;
+// A pause of a look at the display while it is away: long enough that a
+// waiting loop costs next to nothing, short enough that the show is back
+// within a frame of the switch back.
+constexpr DWORD away_pause_ms = 10;
+
+// An off-screen surface of the open display: where the scene holds it, which
+// is nulled when the display goes (nothing may reach it afterwards), and the
+// picture it shows, drawn into it again after a restore (none for a surface
+// that its scene rewrites every frame).
+struct Offscreen {
+    LPDIRECTDRAWSURFACE* holder;
+    PictureBuffer picture;
+    PictureSurface how;
+};
+std::vector<Offscreen> offscreens;
+
+Offscreen* offscreen_of(LPDIRECTDRAWSURFACE* holder) {
+    for (auto& o : offscreens)
+        if (o.holder == holder) return &o;
+    return nullptr;
+}
 
 DDSURFACEDESC cleared_surface_desc() {
     DDSURFACEDESC desc{};
@@ -75,8 +93,8 @@ void ReleaseDirectDraw() {
     ddraw2 = nullptr;
     front_surface = nullptr;
     back_surface = nullptr;
-    for (LPDIRECTDRAWSURFACE* holder : offscreen_holders) *holder = nullptr;
-    offscreen_holders.clear();
+    for (auto& o : offscreens) *o.holder = nullptr;
+    offscreens.clear();
 }
 
 bool display_gone() {
@@ -85,15 +103,69 @@ bool display_gone() {
     return true;
 }
 
-void restore_lost_surfaces() {
-    if (front_surface->IsLost() != DD_OK) front_surface->Restore();
-    if (back_surface->IsLost() != DD_OK) back_surface->Restore();
+namespace {
+
+// A restored surface's memory is undefined: its picture goes into it again.
+Drawing draw_picture(LPDIRECTDRAWSURFACE surface, const uint16_t* picture, const PictureSurface& how) {
+    LockedSurface locked;
+    if (Drawing d = lock_surface(surface, how.lock_label, locked); d != Drawing::done) return d;
+    if (!locked.pixels) {
+        surface->Unlock(nullptr);
+        fatal_error(how.no_address_function, "surfacep ist NULL");
+        return Drawing::failed;
+    }
+    copy_picture(locked, picture, how.width, how.height);
+    surface->Unlock(nullptr);
+    return Drawing::done;
+}
+
+DisplayState away() {
+    Sleep(away_pause_ms);
+    return DisplayState::away;
+}
+
+}  // namespace
+
+// The chain is restored through its primary surface; the back buffer's own
+// restore is asked for too, though a chain's back buffer refuses it.
+DisplayState look_at_display() {
+    if (!front_surface) return DisplayState::gone;
+    bool restored = false;
+    if (front_surface->IsLost() != DD_OK) {
+        if (front_surface->Restore() != DD_OK) return away();
+        if (back_surface->IsLost() != DD_OK) back_surface->Restore();
+        restored = true;
+    }
+    for (auto& o : offscreens) {
+        LPDIRECTDRAWSURFACE surface = *o.holder;
+        if (!surface || surface->IsLost() == DD_OK) continue;
+        if (surface->Restore() != DD_OK) return away();
+        restored = true;
+        if (!o.picture) continue;
+        switch (draw_picture(surface, o.picture.get(), o.how)) {
+            case Drawing::done: break;
+            case Drawing::lost: return away();
+            case Drawing::failed: return DisplayState::gone;
+        }
+    }
+    return restored ? DisplayState::restored : DisplayState::ready;
+}
+
+void clear_display() {
+    for (LPDIRECTDRAWSURFACE surface : {front_surface, back_surface}) {
+        LockedSurface locked;
+        DDSURFACEDESC desc = cleared_surface_desc();
+        if (surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr) != DD_OK) continue;
+        locked.pixels = static_cast<uint16_t*>(desc.lpSurface);
+        locked.pitch = desc.lPitch / 2;
+        for (int y = 0; locked.pixels && y < screen_height; ++y) std::fill_n(locked.row(y), screen_width, uint16_t{0});
+        surface->Unlock(nullptr);
+    }
 }
 
 bool create_offscreen_surface(LPDIRECTDRAWSURFACE& surface, int width, int height, DWORD first_caps,
                               const char* system_label, const char* function_name, const char* no_ram) {
-    if (std::find(offscreen_holders.begin(), offscreen_holders.end(), &surface) == offscreen_holders.end())
-        offscreen_holders.push_back(&surface);
+    if (!offscreen_of(&surface)) offscreens.push_back({&surface, nullptr, {}});
     DDSURFACEDESC desc = cleared_surface_desc();
     desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
     desc.dwHeight = height;
@@ -108,12 +180,17 @@ bool create_offscreen_surface(LPDIRECTDRAWSURFACE& surface, int width, int heigh
     return fatal_error(function_name, no_ram);
 }
 
-bool lock_surface(LPDIRECTDRAWSURFACE surface, const char* label, LockedSurface& locked) {
+Drawing drawing(const char* label, HRESULT result) {
+    if (result == DDERR_SURFACELOST) return Drawing::lost;
+    return report_dx_error(label, result) ? Drawing::failed : Drawing::done;
+}
+
+Drawing lock_surface(LPDIRECTDRAWSURFACE surface, const char* label, LockedSurface& locked) {
     DDSURFACEDESC desc = cleared_surface_desc();
-    if (report_dx_error(label, surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr))) return true;
+    if (Drawing d = drawing(label, surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr)); d != Drawing::done) return d;
     locked.pixels = static_cast<uint16_t*>(desc.lpSurface);
     locked.pitch = desc.lPitch / 2;
-    return false;
+    return Drawing::done;
 }
 
 void copy_picture(const LockedSurface& locked, const uint16_t* picture, int width, int height) {
@@ -128,16 +205,24 @@ void set_colour_key(LPDIRECTDRAWSURFACE surface) {
     surface->SetColorKey(DDCKEY_SRCBLT, &key);
 }
 
-bool create_keyed_picture_surface(LPDIRECTDRAWSURFACE& surface, const uint16_t* picture, int width, int height,
-                                  const char* system_label, const char* function_name, const char* no_ram,
-                                  const char* lock_label) {
-    if (create_offscreen_surface(surface, width, height, DDSCAPS_OFFSCREENPLAIN, system_label, function_name, no_ram))
+// A picture lost before it was drawn, at a switch away during the set-up,
+// is drawn at the next look at the display, like any restored one.
+bool create_picture_surface(LPDIRECTDRAWSURFACE& surface, PictureBuffer picture, const PictureSurface& how) {
+    if (create_offscreen_surface(surface, how.width, how.height, DDSCAPS_OFFSCREENPLAIN, how.system_label,
+                                 how.function_name, how.no_ram))
         return true;
-    LockedSurface locked;
-    if (lock_surface(surface, lock_label, locked)) return true;
-    if (!locked.pixels) return fatal_error("makemap", "surfacep ist NULL");
-    copy_picture(locked, picture, width, height);
-    surface->Unlock(nullptr);
-    set_colour_key(surface);
+    if (draw_picture(surface, picture.get(), how) == Drawing::failed) return true;
+    if (how.keyed) set_colour_key(surface);
+    Offscreen* kept = offscreen_of(&surface);
+    kept->picture = std::move(picture);
+    kept->how = how;
     return false;
+}
+
+void release_offscreen_surface(LPDIRECTDRAWSURFACE& surface) {
+    if (surface) surface->Release();
+    surface = nullptr;
+    offscreens.erase(
+        std::remove_if(offscreens.begin(), offscreens.end(), [&](const Offscreen& o) { return o.holder == &surface; }),
+        offscreens.end());
 }

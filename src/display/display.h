@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "display/pictures.h"
+
 constexpr int screen_width = 640;
 constexpr int screen_height = 480;
 
@@ -26,8 +28,25 @@ void ReleaseDirectDraw();
 // The display-open check of a frame step: when the display has been released
 // it sets abort_flag and returns true, and the step draws nothing.
 bool display_gone();
-// Restores the primary surface and the back buffer when they were lost.
-void restore_lost_surfaces();
+
+// What a frame step or a waiting loop finds when it looks at the display.
+// A switch to another window takes the full-screen display away and loses
+// the surfaces in its memory; the show goes on meanwhile on its clock.
+enum class DisplayState {
+    ready,     // draw as usual
+    restored,  // it was lost and is back: whatever the scene shows must be drawn again
+    away,      // another window has it: draw nothing, look again later
+    gone,      // released after a failure, or a restored picture's redraw failed and was reported
+};
+// Restores what a switch away lost: the flipping chain, then every off-screen
+// surface, drawing each one's picture into it again (a surface that a scene
+// rewrites every frame is only restored). While the display is away it waits
+// a little before it answers, so that a loop that looks again and again does
+// not keep a processor busy.
+DisplayState look_at_display();
+// Clears both buffers of the flipping chain to black: a scene that draws
+// over what the screen held finds undefined memory after a restore.
+void clear_display();
 
 // Creates an off-screen surface: first with `first_caps`, then, should that
 // fail, in system memory. True when both failed and have been reported (the
@@ -45,9 +64,15 @@ struct LockedSurface {
     uint16_t* row(int y) const { return pixels + y * pitch; }
 };
 
-// Locks the whole surface. True when the lock was refused and reported with
-// `label`; a lock granted without an address returns false with null pixels.
-bool lock_surface(LPDIRECTDRAWSURFACE surface, const char* label, LockedSurface& locked);
+// What became of a display call in a frame: done; lost with a switch away
+// (not a failure: nothing is reported, and the next look at the display
+// restores the surfaces); or failed and reported with its label.
+enum class Drawing { done, lost, failed };
+Drawing drawing(const char* label, HRESULT result);
+
+// Locks the whole surface. A lock granted without an address is done, with
+// null pixels.
+Drawing lock_surface(LPDIRECTDRAWSURFACE surface, const char* label, LockedSurface& locked);
 
 // Copies a picture of width × height pixels, top row first, into a locked surface.
 void copy_picture(const LockedSurface& locked, const uint16_t* picture, int width, int height);
@@ -55,10 +80,21 @@ void copy_picture(const LockedSurface& locked, const uint16_t* picture, int widt
 // Makes the key colour of the surface's pixels transparent for source blits.
 void set_colour_key(LPDIRECTDRAWSURFACE surface);
 
-// A picture with transparent parts on a surface of its own: created as above
-// (first without a memory preference), filled through a lock reported with
-// `lock_label`, then colour-keyed. True when it failed and has been reported;
-// a lock without an address is reported as the program's own failure.
-bool create_keyed_picture_surface(LPDIRECTDRAWSURFACE& surface, const uint16_t* picture, int width, int height,
-                                  const char* system_label, const char* function_name, const char* no_ram,
-                                  const char* lock_label);
+// How a picture gets a surface of its own.
+struct PictureSurface {
+    int width;
+    int height;
+    const char* system_label;   // of the second attempt to create it
+    const char* function_name;  // of the "Fehler" box when both attempts fail
+    const char* no_ram;
+    const char* lock_label;
+    const char* no_address_function;  // of the "Fehler" box for a lock without an address
+    bool keyed;                       // its key colour is transparent
+};
+// A picture on a surface of its own: created as above (first without a
+// memory preference), filled through a lock, then colour-keyed where asked.
+// The display keeps the picture, to draw it again after a switch away. True
+// when it failed and has been reported.
+bool create_picture_surface(LPDIRECTDRAWSURFACE& surface, PictureBuffer picture, const PictureSurface& how);
+// Releases an off-screen surface before the display goes, with its picture.
+void release_offscreen_surface(LPDIRECTDRAWSURFACE& surface);

@@ -20,6 +20,10 @@ constexpr int end_pictures[] = {133, 134, 135};
 constexpr int32_t hold_until_ms = 7250;
 constexpr int32_t last_hold_until_ms = 14500;
 
+// The picture on screen, kept until the ending is over to show it again
+// after a switch away.
+PictureBuffer shown;
+
 // Runs the picture's frames and holds it; true when interrupted.
 bool unroll_and_hold(const uint16_t* picture) {
     PictureDrop drop(picture);
@@ -31,8 +35,21 @@ bool unroll_and_hold(const uint16_t* picture) {
     while (scene_clock.elapsed() < hold_until_ms) {
         poll_messages();
         if (scene_interrupted()) return true;
+        drop.keep_shown();
     }
     return false;
+}
+
+// Both buffers then hold the frame on screen, and the picture unrolls over
+// it whichever buffer comes next; after a restore both are black.
+bool copy_screen_to_back() {
+    switch (look_at_display()) {
+        case DisplayState::gone: return true;
+        case DisplayState::away: return false;
+        case DisplayState::restored: clear_display(); return false;
+        case DisplayState::ready: break;
+    }
+    return drawing("BLIT fade", back_surface->BltFast(0, 0, front_surface, nullptr, DDBLTFAST_WAIT)) == Drawing::failed;
 }
 
 }  // namespace
@@ -48,10 +65,7 @@ void double_end_picture(const uint16_t* small, uint16_t* large) {
 }
 
 bool show_end_picture(int resource_id) {
-    if (display_gone()) return true;
-    // Both buffers then hold the frame on screen, and the picture unrolls
-    // over it whichever buffer comes next.
-    if (report_dx_error("BLIT fade", back_surface->BltFast(0, 0, front_surface, nullptr, DDBLTFAST_WAIT))) return true;
+    if (display_gone() || copy_screen_to_back()) return true;
 
     const NoRamReport no_ram{"show_end_picture", "no RAM for picture"};
     PictureBuffer small = load_picture(resource_id, end_width, end_height, "initgfx", no_ram);
@@ -59,15 +73,24 @@ bool show_end_picture(int resource_id) {
     PictureBuffer large(new (std::nothrow) uint16_t[screen_pixels]);
     if (!large) return fatal_error(no_ram.function_name, no_ram.message);
     double_end_picture(small.get(), large.get());
-    return unroll_and_hold(large.get());
+    shown = std::move(large);
+    return unroll_and_hold(shown.get());
 }
 
 void ending_scene() {
     for (int picture : end_pictures)
-        if (show_end_picture(picture)) return;
-    // Escape no longer cuts the last picture short; a closed window does.
+        if (show_end_picture(picture)) {
+            shown.reset();
+            return;
+        }
+    // Escape no longer cuts the last picture short; a closed window does,
+    // and so does a failure reported meanwhile, which took the display, as
+    // it ends an earlier picture's ending at the next picture.
+    PictureDrop last(shown.get());
     while (scene_clock.elapsed() < last_hold_until_ms) {
         poll_messages();
-        if (abort_flag) return;
+        if (abort_flag || display_gone()) break;
+        last.keep_shown();
     }
+    shown.reset();
 }

@@ -46,9 +46,19 @@ bool PictureDrop::step(int32_t elapsed_ms) {
     lines = static_cast<int32_t>(std::clamp<int64_t>(int64_t{elapsed_ms} * screen_height / unroll_ms, 0, last_line));
 
     if (display_gone()) return true;
-    restore_lost_surfaces();
+    bool complete = lines >= last_line;
+    switch (look_at_display()) {
+        case DisplayState::gone: return true;
+        case DisplayState::away: return complete;  // unrolled unseen, on time
+        case DisplayState::restored: clear_display(); break;
+        case DisplayState::ready: break;
+    }
     LockedSurface screen;
-    if (lock_surface(back_surface, "fade lock", screen)) return true;
+    switch (lock_surface(back_surface, "fade lock", screen)) {
+        case Drawing::done: break;
+        case Drawing::lost: return complete;
+        case Drawing::failed: return true;
+    }
     if (!screen.pixels) {
         back_surface->Unlock(nullptr);  // a lock is a lock, address or not
         return true;
@@ -59,7 +69,13 @@ bool PictureDrop::step(int32_t elapsed_ms) {
     }
     back_surface->Unlock(nullptr);
     front_surface->Flip(nullptr, DDFLIP_WAIT);
-    return lines >= last_line;
+    return complete;
+}
+
+void PictureDrop::keep_shown() {
+    if (look_at_display() != DisplayState::restored) return;
+    clear_display();
+    step(static_cast<int32_t>(unroll_ms));
 }
 
 // Closing the window stops the show as Escape does: no scene goes on
@@ -80,6 +96,7 @@ bool drop_in_scene() {
     while (music_order() <= last_quiet_order) {
         poll_messages();
         if (scene_interrupted()) return true;
+        drop.keep_shown();
     }
     return false;
 }

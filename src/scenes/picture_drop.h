@@ -21,7 +21,12 @@ public:
 
     // Draws and shows the frame `elapsed_ms` after the picture started. True
     // when the picture is complete or the back buffer could not be locked.
+    // While the display is away nothing is drawn, and the picture unrolls
+    // unseen on its clock; after a restore the screen below it is black.
     bool step(int32_t elapsed_ms);
+    // For a wait over the whole picture: shows it again when the display is
+    // back after a switch away.
+    void keep_shown();
 
     const uint16_t* pixels;
     int32_t lines;  // picture lines shown, 0..479

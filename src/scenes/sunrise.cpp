@@ -51,17 +51,9 @@ bool no_address(LPDIRECTDRAWSURFACE surface, const char* function_name) {
     return fatal_error(function_name, "surfacep ist NULL");
 }
 
-bool fill_sun(const uint16_t* sunrise) {
-    if (create_offscreen_surface(sun, sun_width, sun_height, DDSCAPS_OFFSCREENPLAIN,
-                                 "CreateSurface for sun on systemmemory", "init_sunrise", "no RAM"))
-        return true;
-    LockedSurface locked;
-    if (lock_surface(sun, "sunrise look for writeing", locked)) return true;
-    if (!locked.pixels) return no_address(sun, "init_sunrise");
-    copy_picture(locked, sunrise, sun_width, sun_height);
-    sun->Unlock(nullptr);
-    return false;
-}
+constexpr PictureSurface sun_surface{sun_width,      sun_height, "CreateSurface for sun on systemmemory",
+                                     "init_sunrise", "no RAM",   "sunrise look for writeing",
+                                     "init_sunrise", false};
 
 // The lettering stays 1-5-5-5: only its low five bits, its blue, are read.
 void collect_bar_particles(const uint16_t* lettering) {
@@ -111,8 +103,7 @@ bool init_sunrise() {
                                            PictureFormat::stored_555);
     if (!lettering) return true;
 
-    if (fill_sun(sunrise.get())) return true;
-    sunrise.reset();
+    if (create_picture_surface(sun, std::move(sunrise), sun_surface)) return true;
     collect_bar_particles(lettering.get());
     scene_clock.reset();
     return false;
@@ -120,20 +111,48 @@ bool init_sunrise() {
 
 void free_sunrise() {
     // A released display has taken sun with it and left it null.
-    if (sun) sun->Release();
-    sun = nullptr;
+    release_offscreen_surface(sun);
     bar_band.reset();
 }
 
-bool sunrise_still() {
-    if (display_gone()) return true;
+namespace {
+
+// One still frame: black with the sunrise on top. Lost surfaces give up the
+// frame; the scene draws it again once they are back.
+Drawing draw_still() {
     LockedSurface screen;
-    if (lock_surface(back_surface, "sun lock", screen)) return true;
-    if (!screen.pixels) return no_address(back_surface, "sunrise_still");
+    if (Drawing d = lock_surface(back_surface, "sun lock", screen); d != Drawing::done) return d;
+    if (!screen.pixels) {
+        no_address(back_surface, "sunrise_still");
+        return Drawing::failed;
+    }
     for (int y = 0; y < screen_height; ++y) std::fill_n(screen.row(y), screen_width, uint16_t{0});
     back_surface->Unlock(nullptr);
-    if (report_dx_error("BLIT sunrise", back_surface->BltFast(0, 0, sun, nullptr, DDBLTFAST_WAIT))) return true;
+    if (Drawing d = drawing("BLIT sunrise", back_surface->BltFast(0, 0, sun, nullptr, DDBLTFAST_WAIT));
+        d != Drawing::done)
+        return d;
     front_surface->Flip(nullptr, DDFLIP_WAIT);
+    return Drawing::done;
+}
+
+// The bars redraw only their band: after a restore the still frame goes
+// onto both buffers of the flipping chain again.
+bool draw_stills_again() {
+    for (int i = 0; i < 2; ++i)
+        if (draw_still() == Drawing::failed) return true;
+    return false;
+}
+
+}  // namespace
+
+bool sunrise_still() {
+    if (display_gone()) return true;
+    switch (look_at_display()) {
+        case DisplayState::gone: return true;
+        case DisplayState::away: return false;
+        case DisplayState::restored:
+        case DisplayState::ready: return draw_still() == Drawing::failed;
+    }
     return false;
 }
 
@@ -171,13 +190,28 @@ void smear_bars() {
     }
 }
 
+// While the display is away the bars go on by the clock, unseen, and end on
+// time.
 BarsFrame bars_frame() {
     if (display_gone()) return BarsFrame::failed;
     int32_t t = scene_clock.elapsed();
+    BarsFrame shown = t > bars_end_ms ? BarsFrame::finished : BarsFrame::drawn;
+    switch (look_at_display()) {
+        case DisplayState::gone: return BarsFrame::failed;
+        case DisplayState::away: return shown;
+        case DisplayState::restored:
+            if (draw_stills_again()) return BarsFrame::failed;
+            break;
+        case DisplayState::ready: break;
+    }
     place_bars(t);
     smear_bars();
     LockedSurface screen;
-    if (lock_surface(back_surface, "balken lock", screen)) return BarsFrame::failed;
+    switch (lock_surface(back_surface, "balken lock", screen)) {
+        case Drawing::done: break;
+        case Drawing::lost: return shown;
+        case Drawing::failed: return BarsFrame::failed;
+    }
     if (!screen.pixels) {
         no_address(back_surface, "bars_frame");
         return BarsFrame::failed;
@@ -185,7 +219,7 @@ BarsFrame bars_frame() {
     draw_band(screen);
     back_surface->Unlock(nullptr);
     front_surface->Flip(nullptr, DDFLIP_WAIT);
-    return t > bars_end_ms ? BarsFrame::finished : BarsFrame::drawn;
+    return shown;
 }
 
 // The still frames go onto both buffers of the flipping chain, since the bar
@@ -198,7 +232,10 @@ bool sunrise_scene() {
         if (sunrise_still()) return true;
     }
     scene_clock.reset();
-    while (scene_clock.elapsed() < still_pause_ms) poll_messages();
+    while (scene_clock.elapsed() < still_pause_ms) {
+        poll_messages();
+        if (look_at_display() == DisplayState::restored && draw_stills_again()) return true;
+    }
 
     scene_clock.reset();
     for (;;) {

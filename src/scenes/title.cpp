@@ -66,9 +66,9 @@ bool set_up_title() {
     // A staging buffer that cannot be had fails like a picture that cannot be read.
     PictureBuffer picture = load_picture(logo_picture, logo_width, logo_height, "initgfx");
     if (!picture) return true;
-    return create_keyed_picture_surface(logo, picture.get(), logo_width, logo_height,
-                                        "CreateSurface for bigmap on systemmemory", "dotitle", "no RAM for himem",
-                                        "logo-lock for writeing");
+    return create_picture_surface(logo, std::move(picture),
+                                  {logo_width, logo_height, "CreateSurface for bigmap on systemmemory", "dotitle",
+                                   "no RAM for himem", "logo-lock for writeing", "makemap", true});
 }
 
 bool title_over() { return precalc_done.load(std::memory_order_acquire) && music_order() > title_ends_after_order; }
@@ -93,11 +93,23 @@ void step_title_layers(TitleScene& scene) {
     if (scene.title_phase == colour_phase) colour_step(scene);
 }
 
+// While the display is away the title goes on unseen: its layers keep
+// moving, and nothing is drawn.
 bool draw_title_frame(const TitleScene& scene) {
     if (display_gone()) return true;
-    restore_lost_surfaces();
+    switch (look_at_display()) {
+        case DisplayState::gone: return true;
+        case DisplayState::away: return false;
+        case DisplayState::restored:
+        case DisplayState::ready: break;
+    }
     LockedSurface locked;
-    if (lock_surface(dreh, "dreh lock", locked) || !locked.pixels) return true;
+    switch (lock_surface(dreh, "dreh lock", locked)) {
+        case Drawing::done: break;
+        case Drawing::lost: return false;
+        case Drawing::failed: return true;
+    }
+    if (!locked.pixels) return true;
     if (scene.title_phase == colour_phase)
         draw_colours(scene, locked);
     else
@@ -105,9 +117,12 @@ bool draw_title_frame(const TitleScene& scene) {
     dreh->Unlock(nullptr);
 
     RECT screen{0, 0, screen_width, screen_height}, tunnel{0, 0, dreh_width, dreh_height};
-    if (report_dx_error("BLIT dreh", back_surface->Blt(&screen, dreh, &tunnel, DDBLT_WAIT, nullptr)) ||
-        report_dx_error("BLIT logo", back_surface->BltFast(logo_left, logo_top, logo, nullptr,
-                                                           DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT))) {
+    Drawing shown = drawing("BLIT dreh", back_surface->Blt(&screen, dreh, &tunnel, DDBLT_WAIT, nullptr));
+    if (shown == Drawing::done)
+        shown = drawing("BLIT logo", back_surface->BltFast(logo_left, logo_top, logo, nullptr,
+                                                           DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT));
+    if (shown == Drawing::lost) return false;
+    if (shown == Drawing::failed) {
         abort_flag = true;
         return true;
     }

@@ -30,23 +30,37 @@ int glyph_of(char c) {
 
 }  // namespace
 
+// While the display is away the zoomer goes on unseen: the navigation keeps
+// its steps, the letters fly, and nothing is drawn.
 bool zoomer_frame() {
     if (display_gone()) return true;
-    restore_lost_surfaces();
+    switch (look_at_display()) {
+        case DisplayState::gone: return true;
+        case DisplayState::away: return false;
+        case DisplayState::restored:
+        case DisplayState::ready: break;
+    }
     LockedSurface frame;
-    if (lock_surface(frakscr, "frak lock", frame) || !frame.pixels) return true;
+    switch (lock_surface(frakscr, "frak lock", frame)) {
+        case Drawing::done: break;
+        case Drawing::lost: return false;
+        case Drawing::failed: return true;
+    }
+    if (!frame.pixels) return true;
     const uint16_t* palette = palette_table + palette_index * palette_size;
     palette_index = (palette_index + 1) % cycled_palettes;
     render_version().run(frame.pixels, frame.pitch, palette, depth_offset, angle_offset);
     frakscr->Unlock(nullptr);
 
     RECT screen{0, 0, screen_width, screen_height}, fractal{0, 0, frame_width, frame_height};
-    if (report_dx_error("BLIT frak", back_surface->Blt(&screen, frakscr, &fractal, DDBLT_WAIT, nullptr))) return true;
-    // The letters fly here, under the overlay frame.
-    letter_display.draw(back_surface);
-    if (report_dx_error("BLIT himem",
-                        back_surface->BltFast(0, 0, himem, nullptr, DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT)))
-        return true;
+    Drawing shown = drawing("BLIT frak", back_surface->Blt(&screen, frakscr, &fractal, DDBLT_WAIT, nullptr));
+    if (shown == Drawing::done) {
+        // The letters fly here, under the overlay frame.
+        letter_display.draw(back_surface);
+        shown =
+            drawing("BLIT himem", back_surface->BltFast(0, 0, himem, nullptr, DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT));
+    }
+    if (shown != Drawing::done) return shown == Drawing::failed;
     if (draw_zoom_counter(back_surface, magnification)) return true;
     front_surface->Flip(nullptr, DDFLIP_WAIT);
     return false;
@@ -63,9 +77,12 @@ bool draw_zoom_counter(LPDIRECTDRAWSURFACE surface, int64_t value) {
     for (int i = 0; i < length; ++i, x += counter_glyph_size) {
         int g = glyph_of(text[i]);
         RECT glyph{g * counter_glyph_size, 0, g * counter_glyph_size + counter_glyph_size, counter_glyph_size};
-        if (report_dx_error("BLIT anzeige",
-                            surface->BltFast(x, counter_top, anzeige, &glyph, DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT)))
-            return true;
+        switch (drawing("BLIT anzeige",
+                        surface->BltFast(x, counter_top, anzeige, &glyph, DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT))) {
+            case Drawing::done: break;
+            case Drawing::lost: return false;  // the frame is given up anyway
+            case Drawing::failed: return true;
+        }
     }
     return false;
 }

@@ -41,17 +41,17 @@ bool visual_load() {
     if (create_offscreen_surface(frakscr, frame_width, frame_height, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY,
                                  "CreateSurface for frakscr on systemmemory", "visual_loadgame", "no RAM for fragscr"))
         return true;
-    if (create_keyed_picture_surface(himem, overlay.get(), screen_width, screen_height,
-                                     "CreateSurface for bigmap on systemmemory", "visual_loadgame", "no RAM for himem",
-                                     "himem-lock for writeing"))
+    if (create_picture_surface(himem, std::move(overlay),
+                               {screen_width, screen_height, "CreateSurface for bigmap on systemmemory",
+                                "visual_loadgame", "no RAM for himem", "himem-lock for writeing", "makemap", true}))
         return true;
-    if (create_keyed_picture_surface(anzeige, digits.get(), counter_glyphs_width, counter_glyph_size,
-                                     "CreateSurface for angeige on systemmemory", "visual_load", "no RAM for anzeige",
-                                     "anzeige-lock for writeing"))
+    if (create_picture_surface(anzeige, std::move(digits),
+                               {counter_glyphs_width, counter_glyph_size, "CreateSurface for angeige on systemmemory",
+                                "visual_load", "no RAM for anzeige", "anzeige-lock for writeing", "makemap", true}))
         return true;
-    if (create_keyed_picture_surface(font, letters.get(), font_width, font_height,
-                                     "CreateSurface for font on systemmemory", "visual_load", "no RAM for band",
-                                     "himem-lock for writeing"))
+    if (create_picture_surface(font, std::move(letters),
+                               {font_width, font_height, "CreateSurface for font on systemmemory", "visual_load",
+                                "no RAM for band", "himem-lock for writeing", "makemap", true}))
         return true;
     makemap();
     return false;

@@ -18,6 +18,7 @@ protected:
     // An off-screen surface of the test: the display nulls it when it goes,
     // at the latest when the test is torn down.
     LPDIRECTDRAWSURFACE surface = nullptr;
+    LPDIRECTDRAWSURFACE kept = nullptr;  // one with a picture that the display keeps
 };
 
 TEST_F(Display, OpensFullScreenWithOneBackBuffer) {
@@ -205,14 +206,65 @@ TEST_F(Display, DisplayGoneSetsAbortFlag) {
     EXPECT_FALSE(abort_flag);
 }
 
-TEST_F(Display, LostPrimaryAndBackBufferAreRestoredButNotOffscreenSurfaces) {
+// A switch away loses the chain and every surface in the display's memory;
+// once the display is back, one look restores them all and draws each
+// picture into its surface again. A surface that its scene rewrites every
+// frame is restored without a picture.
+TEST_F(Display, ALookAtTheDisplayRestoresEverySurfaceAndItsPicture) {
     ASSERT_EQ(InitDirectDraw(test::open_window()), 0);
+    compute_key_colour();
     ASSERT_FALSE(create_offscreen_surface(surface, 8, 8, DDSCAPS_OFFSCREENPLAIN, "s", "f", "m"));
+    PictureBuffer picture(new uint16_t[4 * 2]);
+    for (int i = 0; i < 8; ++i) picture[i] = uint16_t(0x0841 * (i + 1));
+    std::vector<uint16_t> pixels(picture.get(), picture.get() + 8);
+    ASSERT_FALSE(create_picture_surface(kept, std::move(picture), {4, 2, "", "", "", "kept lock", "makemap", true}));
+    EXPECT_EQ(look_at_display(), DisplayState::ready);
+
     virtual_time::lose_surfaces();
-    restore_lost_surfaces();
-    EXPECT_EQ(front_surface->IsLost(), DD_OK);
-    EXPECT_EQ(back_surface->IsLost(), DD_OK);
-    EXPECT_EQ(surface->IsLost(), DDERR_SURFACELOST);
+    EXPECT_EQ(look_at_display(), DisplayState::restored);
+    for (LPDIRECTDRAWSURFACE s : {front_surface, back_surface, surface, kept}) EXPECT_EQ(s->IsLost(), DD_OK);
+    EXPECT_EQ(test::surface_pixels(kept, 4, 2), pixels) << "the picture drawn again";
+    EXPECT_EQ(test::surface_pixels(surface, 1, 1)[0], virtual_time::restored_pixel(0, 0, true))
+        << "a surface without a picture keeps its restored memory";
+    EXPECT_EQ(look_at_display(), DisplayState::ready);
+    EXPECT_TRUE(boxes().empty());
+}
+
+// While another window has the focus, restores are refused: the look says
+// so, after a pause that keeps a waiting loop from spinning.
+TEST_F(Display, WhileAwayALookWaitsAndTheDisplayComesBackWithTheFocus) {
+    ASSERT_EQ(InitDirectDraw(test::open_window()), 0);
+    virtual_time::script_focus(100, false);
+    virtual_time::script_focus(500, true);
+    virtual_time::set_time_ms(100);
+    MSG msg;
+    PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
+    int64_t before = virtual_time::now_ms();
+    EXPECT_EQ(look_at_display(), DisplayState::away);
+    EXPECT_GE(virtual_time::now_ms() - before, 5) << "no spinning";
+    EXPECT_EQ(front_surface->IsLost(), DDERR_SURFACELOST);
+    virtual_time::set_time_ms(500);
+    PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
+    EXPECT_EQ(look_at_display(), DisplayState::restored);
+    ReleaseDirectDraw();
+    EXPECT_EQ(look_at_display(), DisplayState::gone);
+    EXPECT_FALSE(abort_flag) << "a wait's look leaves the stop to the frame steps";
+}
+
+// A call that fails only because the surfaces went with the focus is no
+// failure: nothing is reported, and the display stays open.
+TEST_F(Display, ALostSurfaceIsNotReported) {
+    ASSERT_EQ(InitDirectDraw(test::open_window()), 0);
+    EXPECT_EQ(drawing("BLIT frak", DDERR_SURFACELOST), Drawing::lost);
+    EXPECT_EQ(drawing("BLIT frak", DD_OK), Drawing::done);
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_TRUE(front_surface);
+    virtual_time::lose_surfaces();
+    LockedSurface locked;
+    EXPECT_EQ(lock_surface(back_surface, "balken lock", locked), Drawing::lost);
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(drawing("BLIT frak", DDERR_SURFACEBUSY), Drawing::failed);
+    EXPECT_EQ(boxes(), (std::vector<Box>{{"DX-Error", dx_box("BLIT frak", DDERR_SURFACEBUSY)}}));
 }
 
 TEST_F(Display, OffscreenSurfaceFallsBackToSystemMemorySilently) {
@@ -262,7 +314,7 @@ TEST_F(Display, LockGivesThePitchAndCopiesLeaveThePaddingAlone) {
     std::vector<uint16_t> picture(15);
     for (int i = 0; i < 15; ++i) picture[i] = uint16_t(0x1000 + i);
     LockedSurface locked;
-    ASSERT_FALSE(lock_surface(surface, "test lock", locked));
+    ASSERT_EQ(lock_surface(surface, "test lock", locked), Drawing::done);
     ASSERT_TRUE(locked.pixels);
     EXPECT_GE(locked.pitch, 5 + 20);
     copy_picture(locked, picture.data(), 5, 3);
@@ -278,12 +330,12 @@ TEST_F(Display, LockFailuresReportOrComeBackWithoutAddress) {
     ASSERT_EQ(InitDirectDraw(test::open_window()), 0);
     LockedSurface locked;
     virtual_time::lock_without_pointer(1);
-    EXPECT_FALSE(lock_surface(back_surface, "sun lock", locked));
+    EXPECT_EQ(lock_surface(back_surface, "sun lock", locked), Drawing::done);
     EXPECT_EQ(locked.pixels, nullptr);
     EXPECT_TRUE(boxes().empty());
 
     virtual_time::fail_call(Call::Lock, 1, DDERR_SURFACEBUSY);
-    EXPECT_TRUE(lock_surface(front_surface, "balken lock", locked));
+    EXPECT_EQ(lock_surface(front_surface, "balken lock", locked), Drawing::failed);
     EXPECT_EQ(boxes(), (std::vector<Box>{{"DX-Error", dx_box("balken lock", DDERR_SURFACEBUSY)}}));
 }
 
@@ -297,13 +349,13 @@ TEST_F(Display, ColourKeyMakesMagentaTransparent) {
         uint16_t picture[2] = {0x7C1F, 0x1234};
         widen_555(picture, 2);
         LockedSurface locked;
-        ASSERT_FALSE(lock_surface(surface, "", locked));
+        ASSERT_EQ(lock_surface(surface, "", locked), Drawing::done);
         copy_picture(locked, picture, 2, 1);
         surface->Unlock(nullptr);
         set_colour_key(surface);
 
         LockedSurface back;
-        ASSERT_FALSE(lock_surface(back_surface, "", back));
+        ASSERT_EQ(lock_surface(back_surface, "", back), Drawing::done);
         back.row(0)[0] = back.row(0)[1] = 0x4242;
         back_surface->Unlock(nullptr);
         ASSERT_EQ(back_surface->BltFast(0, 0, surface, nullptr, DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT), DD_OK);

@@ -114,7 +114,7 @@ protected:
     static uint16_t background(int x, int y) { return static_cast<uint16_t>(x * 7 + y * 131 + 1); }
     void fill_background() {
         LockedSurface locked;
-        ASSERT_FALSE(lock_surface(back_surface, "", locked));
+        ASSERT_EQ(lock_surface(back_surface, "", locked), Drawing::done);
         for (int y = 0; y < 480; ++y)
             for (int x = 0; x < 640; ++x) locked.row(y)[x] = background(x, y);
         back_surface->Unlock(nullptr);

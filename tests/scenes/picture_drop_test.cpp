@@ -48,7 +48,7 @@ constexpr int mixed = -2;                 // a row of more than one colour
 
 void fill_back(uint16_t colour) {
     LockedSurface back;
-    ASSERT_FALSE(lock_surface(back_surface, "", back));
+    ASSERT_EQ(lock_surface(back_surface, "", back), Drawing::done);
     for (int y = 0; y < height; ++y) std::fill_n(back.row(y), width, colour);
     back_surface->Unlock(nullptr);
 }
@@ -345,9 +345,9 @@ INSTANTIATE_TEST_SUITE_P(
                      false},
         // The picture counts as complete and the scene waits for the song.
         SceneFailure{"lock_refused",
-                     [] { virtual_time::fail_call(Call::Lock, 1, DDERR_SURFACELOST); },
+                     [] { virtual_time::fail_call(Call::Lock, 1, DDERR_SURFACEBUSY); },
                      false,
-                     {{"DX-Error", dx_box("fade lock", DDERR_SURFACELOST)}},
+                     {{"DX-Error", dx_box("fade lock", DDERR_SURFACEBUSY)}},
                      4000,
                      false},
         SceneFailure{"lock_without_address", [] { virtual_time::lock_without_pointer(1); }, false, {}, 4000, false},
@@ -496,16 +496,16 @@ INSTANTIATE_TEST_SUITE_P(
         // The first picture counts as complete and is held; the second finds
         // the display released.
         EndingFailure{"lock_refused",
-                      [] { virtual_time::fail_call(Call::Lock, 1, DDERR_SURFACELOST); },
-                      {{"DX-Error", dx_box("fade lock", DDERR_SURFACELOST)}},
+                      [] { virtual_time::fail_call(Call::Lock, 1, DDERR_SURFACEBUSY); },
+                      {{"DX-Error", dx_box("fade lock", DDERR_SURFACEBUSY)}},
                       7250,
                       true,
                       false},
         // No box: the back buffer was unlocked again for the next frames.
         EndingFailure{"lock_without_address", [] { virtual_time::lock_without_pointer(1); }, {}, 29000, false, true},
         EndingFailure{"copy_of_the_screen_refused",
-                      [] { virtual_time::fail_call(Call::BltFast, 1, DDERR_SURFACELOST); },
-                      {{"DX-Error", dx_box("BLIT fade", DDERR_SURFACELOST)}},
+                      [] { virtual_time::fail_call(Call::BltFast, 1, DDERR_SURFACEBUSY); },
+                      {{"DX-Error", dx_box("BLIT fade", DDERR_SURFACEBUSY)}},
                       0,
                       false,
                       false},

@@ -275,7 +275,7 @@ protected:
 
 TEST_P(SharpFrame, ShowsTheLetteringsLevelsAsGreysInTheBandAlone) {
     LockedSurface back;
-    ASSERT_FALSE(lock_surface(back_surface, "", back));
+    ASSERT_EQ(lock_surface(back_surface, "", back), Drawing::done);
     for (int y = 0; y < 480; ++y) std::fill_n(back.row(y), 640, untouched);
     back_surface->Unlock(nullptr);
 
@@ -415,8 +415,8 @@ TEST_P(SceneFailure, EndsTheSceneAtOnce) {
 INSTANTIATE_TEST_SUITE_P(
     EveryStep, SceneFailure,
     ::testing::Values(FrameFailure{"still_lock",
-                                   [] { virtual_time::fail_call(Call::Lock, 1, DDERR_SURFACELOST); },
-                                   {{"DX-Error", dx_box("sun lock", DDERR_SURFACELOST)}},
+                                   [] { virtual_time::fail_call(Call::Lock, 1, DDERR_SURFACEBUSY); },
+                                   {{"DX-Error", dx_box("sun lock", DDERR_SURFACEBUSY)}},
                                    0},
                       FrameFailure{"still_lock_without_address",
                                    [] { virtual_time::lock_without_pointer(3); },
@@ -431,8 +431,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    {{"DX-Error", dx_box("balken lock", DDERR_SURFACEBUSY)}},
                                    4},
                       FrameFailure{"later_bar_lock",
-                                   [] { virtual_time::fail_call(Call::Lock, 50, DDERR_SURFACELOST); },
-                                   {{"DX-Error", dx_box("balken lock", DDERR_SURFACELOST)}},
+                                   [] { virtual_time::fail_call(Call::Lock, 50, DDERR_SURFACEBUSY); },
+                                   {{"DX-Error", dx_box("balken lock", DDERR_SURFACEBUSY)}},
                                    49},
                       FrameFailure{"bar_lock_without_address",
                                    [] { virtual_time::lock_without_pointer(5); },

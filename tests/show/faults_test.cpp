@@ -37,7 +37,7 @@ HRESULT failure_code(Call call) {
         case Call::GetAttachedSurface: return DDERR_NOTFOUND;
         case Call::Lock: return DDERR_SURFACEBUSY;
         case Call::Blt:
-        case Call::BltFast:
+        case Call::BltFast: return DDERR_GENERIC;
         case Call::IsLost:
         case Call::Flip: return DDERR_SURFACELOST;
         case Call::SetColorKey: return DDERR_NOCOLORKEYHW;
@@ -130,10 +130,8 @@ std::vector<Report> reports(Fault fault, Call call = Call::Count) {
     std::vector<Report> all;
     if (fault == Fault::fail && call == Call::Unlock)
         for (const auto& d : drawings) all.push_back({d.call, {dx(d.label, DDERR_SURFACEBUSY)}});
-    if (fault == Fault::lose_surfaces) {
-        for (const auto& d : drawings) all.push_back({d.call, {dx(d.label, DDERR_SURFACELOST)}});
-        return all;
-    }
+    // Lost surfaces are restored, their pictures drawn again: no report.
+    if (fault == Fault::lose_surfaces) return all;
     if (fault == Fault::no_address) {
         for (const char* function : addressless) all.push_back({Call::Lock, {fehler("surfacep ist NULL", function)}});
         return all;

@@ -111,6 +111,8 @@ inline std::string timeline(const Outcome& o) {
 struct Watching {
     std::vector<Moment> moments;
     std::function<void(int64_t ms)> every_move;  // with the clock's new time
+    // Every frame a flip presents, with the clock's time of the flip.
+    std::function<void(int64_t ms, const platform::Frame& frame)> every_frame;
     int64_t limit_ms = 600'000;
 };
 
@@ -122,7 +124,12 @@ public:
     explicit Watch(Watching watching)
         : moments_(std::move(watching.moments)),
           every_move_(std::move(watching.every_move)),
+          every_frame_(std::move(watching.every_frame)),
           limit_(watching.limit_ms * counts_per_ms) {}
+
+    void presented(const platform::Frame& frame, bool) override {
+        if (every_frame_) every_frame_(virtual_time::now_ms(), frame);
+    }
 
     void clock_moved(int64_t from, int64_t to) override {
         if (every_move_) every_move_(to / counts_per_ms);
@@ -152,6 +159,7 @@ public:
 private:
     std::vector<Moment> moments_;
     std::function<void(int64_t)> every_move_;
+    std::function<void(int64_t, const platform::Frame&)> every_frame_;
     int64_t limit_;
     bool overran_ = false;
     int64_t first_box_ms_ = -1;

@@ -18,7 +18,7 @@ protected:
     template <class F>
     void fill(LPDIRECTDRAWSURFACE s, F f) {
         LockedSurface locked;
-        ASSERT_FALSE(lock_surface(s, "fill", locked));
+        ASSERT_EQ(lock_surface(s, "fill", locked), Drawing::done);
         DDSURFACEDESC desc{};
         desc.dwSize = sizeof desc;
         s->GetSurfaceDesc(&desc);
@@ -211,7 +211,7 @@ TEST_F(SoftDirectDraw, LostSurfacesRefuseWorkUntilRestored) {
     EXPECT_EQ(s->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DDERR_SURFACELOST);
     EXPECT_EQ(back_surface->BltFast(0, 0, s, nullptr, DDBLTFAST_WAIT), DDERR_SURFACELOST);
     EXPECT_EQ(front_surface->Flip(nullptr, DDFLIP_WAIT), DDERR_SURFACELOST);
-    restore_lost_surfaces();
+    look_at_display();
     EXPECT_EQ(front_surface->Flip(nullptr, DDFLIP_WAIT), DD_OK);
     EXPECT_EQ(s->Restore(), DD_OK);
     EXPECT_EQ(s->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);

@@ -23,7 +23,7 @@ protected:
     static LPDIRECTDRAWSURFACE make(int w, int h) { return test::offscreen_surface(w, h); }
     static void write(LPDIRECTDRAWSURFACE s, const std::vector<uint16_t>& pixels, int w, int h) {
         LockedSurface locked;
-        ASSERT_FALSE(lock_surface(s, "write", locked));
+        ASSERT_EQ(lock_surface(s, "write", locked), Drawing::done);
         for (int y = 0; y < h; ++y) std::copy_n(&pixels[y * w], w, locked.row(y));
         s->Unlock(nullptr);
     }

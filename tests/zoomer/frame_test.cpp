@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "display/errors.h"
+#include "display/pictures.h"
+#include "letters/font.h"
 #include "standin/stretch.h"
 #include "support.h"
 #include "zoomer/frame.h"
@@ -252,13 +254,21 @@ TEST_F(Frame, DisplayGoneEndsTheZoomerAndTheShow) {
     EXPECT_TRUE(abort_flag);
 }
 
-TEST_F(Frame, LostBuffersAreRestoredFirst) {
+// After a switch away the frame restores every surface it draws with, the
+// overlay, the counter's digits and the font drawn into them again, and
+// shows no restored memory.
+TEST_F(Frame, LostSurfacesAreRestoredWithTheirPicturesFirst) {
     virtual_time::lose_surfaces();
-    frakscr->Restore();
-    himem->Restore();
-    anzeige->Restore();
     EXPECT_FALSE(zoomer_frame());
     EXPECT_EQ(virtual_time::flip_count(), 1);
+    EXPECT_TRUE(boxes().empty());
+    for (LPDIRECTDRAWSURFACE s : {himem, anzeige, font}) EXPECT_EQ(s->IsLost(), DD_OK);
+    // The overlay's frame covers the screen's corners.
+    EXPECT_NE(virtual_time::screen_pixel(0, 0), virtual_time::restored_pixel(0, 0, pixel_565));
+    PictureBuffer letters = load_picture(131, font_width, font_height, "font");
+    ASSERT_TRUE(letters);
+    EXPECT_EQ(test::surface_pixels(font, font_width, font_height),
+              std::vector<uint16_t>(letters.get(), letters.get() + font_width * font_height));
 }
 
 struct FrameFailure {
@@ -294,7 +304,6 @@ INSTANTIATE_TEST_SUITE_P(
         FrameFailure{"lock_without_address", [] { virtual_time::lock_without_pointer(1); }, nullptr},
         FrameFailure{"stretch", [] { virtual_time::fail_call(Call::Blt, 1, DDERR_GENERIC); }, "BLIT frak"},
         FrameFailure{"overlay", [] { virtual_time::fail_call(Call::BltFast, 1, DDERR_GENERIC); }, "BLIT himem"},
-        FrameFailure{"lost_overlay", [] { virtual_time::lose_surfaces(), frakscr->Restore(); }, "BLIT himem"},
         FrameFailure{"counter", [] { virtual_time::fail_call(Call::BltFast, 5, DDERR_GENERIC); }, "BLIT anzeige"}),
     [](const auto& info) { return std::string(info.param.what); });
 

@@ -25,7 +25,7 @@ TEST_F(VisualLoad, MakesFourSurfacesWithKeysOnThePictures) {
     EXPECT_EQ(virtual_time::live_surfaces(), 6);
     // The overlay's transparent middle lets the back buffer through.
     LockedSurface back;
-    ASSERT_FALSE(lock_surface(back_surface, "", back));
+    ASSERT_EQ(lock_surface(back_surface, "", back), Drawing::done);
     back.row(240)[320] = 0x1234;
     back_surface->Unlock(nullptr);
     ASSERT_EQ(back_surface->BltFast(0, 0, himem, nullptr, DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT), DD_OK);
@@ -58,7 +58,7 @@ TEST(VisualLoadFormats, PicturesAreWidenedForTheDisplay) {
         ASSERT_FALSE(visual_load());
         for (const Picture& p : pictures) {
             LockedSurface locked;
-            ASSERT_FALSE(lock_surface(*p.surface, "", locked));
+            ASSERT_EQ(lock_surface(*p.surface, "", locked), Drawing::done);
             int wrong = 0;
             for (int y = 0; y < p.height; ++y)
                 for (int x = 0; x < p.width; ++x) {
