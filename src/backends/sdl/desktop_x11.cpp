@@ -3,6 +3,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <chrono>
+#include <thread>
+
 namespace platform {
 
 bool window_manager_runs(Display* display) {
@@ -17,6 +20,38 @@ bool window_manager_runs(Display* display) {
                  type == XA_WINDOW && count == 1;
     if (value) XFree(value);
     return found;
+}
+
+FrameExtents frame_extents(Display* display, unsigned long window) {
+    Atom request = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+    Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = request;
+    event.xclient.format = 32;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(display);
+    // The answer is a property on the window. Its PropertyNotify would go to
+    // SDL's event loop, so the property itself is read until it is there.
+    FrameExtents frame;
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    for (;;) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* value = nullptr;
+        bool found = XGetWindowProperty(display, window, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count,
+                                        &after, &value) == Success &&
+                     type == XA_CARDINAL && format == 32 && count == 4;
+        if (found) {
+            const long* sides = reinterpret_cast<const long*>(value);
+            frame = {int(sides[0]), int(sides[1]), int(sides[2]), int(sides[3])};
+        }
+        if (value) XFree(value);
+        if (found || std::chrono::steady_clock::now() >= until) return frame;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 Desktop look_at_desktop() {
