@@ -65,8 +65,11 @@ struct Screen {
     // a full screen; made when first needed, again when the number changes.
     SDL_Texture* enlarged = nullptr;
     int enlargement = 0;
-    bool enlarging_failed = false;  // the renderer cannot: every pixel stays a crisp block
-    bool window_manager = false;    // one runs: it grants full screen, and Alt+Enter switches
+    // Only a renderer with a GPU smooths: SDL's software one took a fifth of
+    // a processor core more for it on a 1920×1080 screen, and there every
+    // pixel stays a crisp block. So does it where the renderer cannot.
+    bool smooths = false;
+    bool window_manager = false;  // one runs: it grants full screen, and Alt+Enter switches
     bool fullscreen = false;
     SDL_Rect window_area{};        // where its inside is when it is not full screen
     platform::FrameExtents frame;  // the window manager's frame around it
@@ -309,14 +312,21 @@ SDL_Rect window_area(int scale, const platform::FrameExtents& frame, bool centre
 // The window at its place when it is not full screen. SDL places a window
 // by its frame, as far as it knows the frame: the frame goes where the window
 // is asked to be less the frame SDL knows of, which is none until the window
-// has shown, and none again after full screen.
+// has shown, and none again after full screen. A size or place that is so
+// already is not asked for: SDL would wait a tenth of a second for the
+// window manager to change it, and the show's frames with it.
 void place_window() {
     const Screen& screen = sdl.screen;
     int top = 0, left = 0, bottom = 0, right = 0;
     SDL_GetWindowBordersSize(screen.window, &top, &left, &bottom, &right);
-    SDL_SetWindowSize(screen.window, screen.window_area.w, screen.window_area.h);
-    SDL_SetWindowPosition(screen.window, screen.window_area.x - screen.frame.left + left,
-                          screen.window_area.y - screen.frame.top + top);
+    int x = 0, y = 0, width = 0, height = 0;
+    SDL_GetWindowPosition(screen.window, &x, &y);
+    SDL_GetWindowSize(screen.window, &width, &height);
+    if (width != screen.window_area.w || height != screen.window_area.h)
+        SDL_SetWindowSize(screen.window, screen.window_area.w, screen.window_area.h);
+    if (x != screen.window_area.x || y != screen.window_area.y)
+        SDL_SetWindowPosition(screen.window, screen.window_area.x - screen.frame.left + left,
+                              screen.window_area.y - screen.frame.top + top);
 }
 
 // Where a window manager runs, the window is an ordinary one that it makes
@@ -392,6 +402,8 @@ bool create_window(const char* title, int width, int height) {
         screen = Screen{};
         return false;
     }
+    SDL_RendererInfo info;
+    screen.smooths = SDL_GetRendererInfo(screen.renderer, &info) == 0 && !(info.flags & SDL_RENDERER_SOFTWARE);
     watch_window(screen.window);
     SDL_SetRenderDrawColor(screen.renderer, 0, 0, 0, 255);
     SDL_RenderClear(screen.renderer);
@@ -460,7 +472,7 @@ void set_cursor_visible(bool visible) {
 // neighbour alone keeps every pixel the same size (a whole multiple, and any
 // picture in a window).
 int enlargement_for(const SDL_Rect& picture, int width, int height) {
-    if (!sdl.screen.fullscreen || sdl.screen.enlarging_failed) return 0;
+    if (!sdl.screen.fullscreen || !sdl.screen.smooths) return 0;
     if (picture.w % width == 0 && picture.h % height == 0) return 0;
     return std::max(picture.w / width, picture.h / height) + 1;
 }
@@ -482,7 +494,7 @@ SDL_Texture* enlarged_texture(int enlargement, int width, int height) {
     if (!screen.enlarged || SDL_SetTextureScaleMode(screen.enlarged, SDL_ScaleModeLinear) != 0) {
         if (screen.enlarged) SDL_DestroyTexture(screen.enlarged);
         screen.enlarged = nullptr;
-        screen.enlarging_failed = true;
+        screen.smooths = false;
     }
     return screen.enlarged;
 }
@@ -494,7 +506,11 @@ void draw_picture() {
     int width = 0, height = 0, out_width = 0, out_height = 0;
     SDL_QueryTexture(screen.texture, nullptr, nullptr, &width, &height);
     SDL_GetRendererOutputSize(screen.renderer, &out_width, &out_height);
-    screen.picture = letterbox(out_width, out_height, width, height);
+    SDL_Rect picture = letterbox(out_width, out_height, width, height);
+    if (!SDL_RectEquals(&picture, &screen.picture)) {
+        screen.picture = picture;
+        update_cursor();  // the pointer may be over the picture now, or over a bar
+    }
     SDL_Texture* source = screen.texture;
     // Sharp bilinear: each pixel first a crisp block a whole number of times
     // larger, then smoothed down, so that every pixel shows the same width;
@@ -523,8 +539,9 @@ void redraw() {
 }
 
 // Alt+Enter and F11: a window manager makes the window full-screen or gives
-// the window back where it was; the show goes on meanwhile. Where none runs
-// there is nothing to switch.
+// the window back where it was; the show goes on meanwhile, and the frame on
+// screen is drawn again when the window's new size comes (redraw). Where no
+// window manager runs there is nothing to switch.
 bool switches_screen(const SDL_Keysym& keysym) {
     bool enter = keysym.sym == SDLK_RETURN || keysym.sym == SDLK_KP_ENTER;
     return keysym.sym == SDLK_F11 || (enter && (keysym.mod & KMOD_ALT));
@@ -542,7 +559,6 @@ void switch_screen() {
         if (SDL_SetWindowFullscreen(screen.window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return;
     }
     screen.fullscreen = !screen.fullscreen;
-    redraw();
     update_cursor();
 }
 
@@ -568,6 +584,7 @@ void pump_events() {
                 switch (event.window.event) {
                     case SDL_WINDOWEVENT_FOCUS_GAINED: platform::window_focus(true); break;
                     case SDL_WINDOWEVENT_FOCUS_LOST: platform::window_focus(false); break;
+                    case SDL_WINDOWEVENT_ENTER: update_cursor(); break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                     case SDL_WINDOWEVENT_EXPOSED: redraw(); break;
                     default: break;
