@@ -145,13 +145,10 @@ TEST_F(SdlBackend, AltEnterAndF11SwitchTheScreenAndNeverReachTheProgram) {
         SDL_PushEvent(&event);
         event.key.repeat = 1;  // held down: still one switch
         SDL_PushEvent(&event);
-        // SDL hands out its events in rounds, and what a switch and the
-        // pushes above put in its queue may wait for the next round.
         std::vector<WPARAM> heard;
         MSG msg;
-        for (int round = 0; round < 2; ++round)
-            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-                if (msg.message == WM_KEYDOWN) heard.push_back(msg.wParam);
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            if (msg.message == WM_KEYDOWN) heard.push_back(msg.wParam);
         std::vector<WPARAM> expected;
         if (c.key) expected = {c.key, c.key};
         EXPECT_EQ(heard, expected);

@@ -254,7 +254,7 @@ void watch_window(SDL_Window* shown) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(shown, &info) && info.subsystem == SDL_SYSWM_X11)
-        platform::watch_for_window_loss(info.info.x11.display);
+        platform::watch_for_window_loss(info.info.x11.display, info.info.x11.window);
 }
 
 // The window cannot be had: a line on standard error, and a box for a
@@ -358,6 +358,11 @@ bool create_window(const char* title, int width, int height) {
         start_failed(title, "no display to open a window on");
         return false;
     }
+    // SDL ends a round of polling at a marker that it queues behind the
+    // input it has; a wait for input (idle) queues one too, and the next
+    // round would end at it before the input that came since. Without the
+    // marker every poll takes all the input there is.
+    SDL_EventState(SDL_POLLSENTINEL, SDL_IGNORE);
     if (!shows_on_a_display()) {
         std::fprintf(stderr,
                      "morvane: there is no display to show on here (no X11 or Wayland session, no "
