@@ -50,7 +50,13 @@ last_ticks=$(ticks_of) || { echo "the program did not start"; exit 1; }
 last_time=$start
 highest=0 highest_at=""
 printf '%-9s %7s  %s\n' "seconds" "core %" "scene"
-while sleep $step; do
+# Waits a step, or less when the program ends meanwhile; false then.
+step_passes() {
+  local status=0
+  timeout $step tail --pid=$program -f /dev/null || status=$?
+  [ $status -eq 124 ]
+}
+while step_passes; do
   ticks=$(ticks_of) || break
   now=$(date +%s.%N)
   read -r from to share < <(awk -v s="$start" -v a="$last_time" -v b="$now" -v t=$((ticks - last_ticks)) \
@@ -62,5 +68,9 @@ while sleep $step; do
 done
 status=0
 wait $program || status=$?
+ended=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "%.1f", e - s }')
 trap stop_virtual_x EXIT
-echo "highest step: $highest % of one core ($highest_at); the program ended with status $status"
+echo "highest step: $highest % of one core ($highest_at)"
+# The show's scenes follow its song, whose pace SDL's dummy driver keeps on
+# the clock: a run that ends much later than the song has lost that pace.
+echo "the show ended after $ended s (its song: about 266 s), with status $status"

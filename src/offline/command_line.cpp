@@ -125,8 +125,7 @@ bool parse_command_line(int argc, const char* const* argv, CommandLine& line, st
         } else if (option == "--window") {
             long long scale = 0;
             if (reader.attached_value(value) && (!read_integer(value, scale) || scale < 1 || scale > largest_window))
-                return fail("--window=N needs a whole number from 1 to " + std::to_string(largest_window) +
-                            " (or no =N: the largest window that fits)");
+                return fail("--window=N needs a whole number from 1 to " + std::to_string(largest_window));
             line.window = static_cast<int>(scale);
         } else if (option == "--seed") {
             long long seed;
