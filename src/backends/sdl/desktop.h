@@ -23,7 +23,8 @@ struct FrameExtents {
 };
 // Asked of the window manager for a window that is not shown yet, so that a
 // window can be sized to fit the desktop with its frame before it appears;
-// none where no answer comes within a tenth of a second.
+// none where the window manager does not offer the answer, or it does not
+// come within a tenth of a second.
 FrameExtents frame_extents(_XDisplay* display, unsigned long window);
 
 struct Desktop {

@@ -22,9 +22,35 @@ bool window_manager_runs(Display* display) {
     return found;
 }
 
+namespace {
+
+// Whether the window manager lists `feature` among the desktop conventions
+// it follows.
+bool window_manager_supports(Display* display, Atom feature) {
+    Atom supported = XInternAtom(display, "_NET_SUPPORTED", True);
+    if (supported == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* value = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), supported, 0, 4096, False, XA_ATOM, &type, &format,
+                           &count, &after, &value) == Success &&
+        type == XA_ATOM && format == 32) {
+        const Atom* atoms = reinterpret_cast<const Atom*>(value);
+        for (unsigned long i = 0; i < count && !found; ++i) found = atoms[i] == feature;
+    }
+    if (value) XFree(value);
+    return found;
+}
+
+}  // namespace
+
 FrameExtents frame_extents(Display* display, unsigned long window) {
     Atom request = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
     Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+    // A window manager that does not answer would cost the start its wait.
+    if (!window_manager_supports(display, request)) return {};
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
