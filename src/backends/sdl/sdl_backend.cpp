@@ -488,12 +488,11 @@ SDL_Texture* enlarged_texture(int enlargement, int width, int height) {
     Screen& screen = sdl.screen;
     if (screen.enlarged && screen.enlargement == enlargement) return screen.enlarged;
     if (screen.enlarged) SDL_DestroyTexture(screen.enlarged);
-    // A renderer with a GPU draws into 32-bit targets on every driver; the
-    // software one is fastest in the window's own format.
-    Uint32 format = screen.texel_format == frame_format ? Uint32(SDL_PIXELFORMAT_ARGB8888) : screen.texel_format;
+    // A renderer with a GPU draws into 32-bit targets on every driver, into
+    // 16-bit ones not on all.
     screen.enlarged = SDL_RenderTargetSupported(screen.renderer)
-                          ? SDL_CreateTexture(screen.renderer, format, SDL_TEXTUREACCESS_TARGET, width * enlargement,
-                                              height * enlargement)
+                          ? SDL_CreateTexture(screen.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                              width * enlargement, height * enlargement)
                           : nullptr;
     screen.enlargement = enlargement;
     if (!screen.enlarged || SDL_SetTextureScaleMode(screen.enlarged, SDL_ScaleModeLinear) != 0) {
