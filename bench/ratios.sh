@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Every figure of the performance goals in one run, on the machine at hand:
 # the frames against a plain frame copy (ratios), the whole show recorded as
-# .mp4 as a multiple of real time (record_bench), and the real program's
-# start-up to its first frame and sound (startup.sh).
+# .mp4 as a multiple of real time (record_bench), the real program's
+# start-up to its first frame and sound (startup.sh), and its processor time
+# over the whole show in steps of five seconds (processor_steps.sh: about
+# four and a half minutes).
 #   bash bench/ratios.sh [BUILD_DIR]
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -16,3 +18,6 @@ echo "== the whole show recorded as .mp4"
 echo
 echo "== start-up of the real program (goal: first frame < 150 ms)"
 bash "$here/startup.sh" "$build" 5
+echo
+echo "== processor time of the real program over the whole show, 5-second steps (goal: no step above 20 % of one core)"
+bash "$here/processor_steps.sh" "$build"

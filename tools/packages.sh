@@ -65,6 +65,7 @@ use_ccache() {
 BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libx11-dev libxmp-dev zlib1g-dev)
 BUILD_PACKAGES+=(libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
 TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev xvfb xdotool x11-utils libxfixes-dev)
+TEST_PACKAGES+=(openbox libxdamage-dev)  # full screen on the virtual X server, and the window's redraws counted
 TEST_PACKAGES+=(libfreetype-dev fonts-urw-base35)
 TEST_PACKAGES+=(ccache)  # each variant's objects kept for the next run
 TEST_PACKAGES+=(file desktop-file-utils)  # the Debian package's dependencies and its desktop entry

@@ -15,6 +15,10 @@ namespace platform {
 
 namespace {
 
+// A window far larger than any screen would only fail somewhere in the
+// desktop's depths.
+constexpr int largest_window = 16;
+
 bool ends_with(const std::string& text, const char* end) {
     size_t n = std::strlen(end);
     return text.size() > n && strcasecmp(text.c_str() + text.size() - n, end) == 0;
@@ -69,6 +73,14 @@ public:
         return true;
     }
 
+    // The value given as --option=value, for an option whose value may be left out.
+    bool attached_value(std::string& out) {
+        if (!attached_) return false;
+        out = *attached_;
+        attached_.reset();
+        return true;
+    }
+
     bool value_left_over() const { return attached_.has_value(); }
 
 private:
@@ -110,6 +122,11 @@ bool parse_command_line(int argc, const char* const* argv, CommandLine& line, st
             line.run.shots.push_back({seconds, second});
         } else if (option == "--silent") {
             line.silent = true;
+        } else if (option == "--window") {
+            long long scale = 0;
+            if (reader.attached_value(value) && (!read_integer(value, scale) || scale < 1 || scale > largest_window))
+                return fail("--window=N needs a whole number from 1 to " + std::to_string(largest_window));
+            line.window = static_cast<int>(scale);
         } else if (option == "--seed") {
             long long seed;
             if (!reader.value(value) || !read_integer(value, seed)) return fail("--seed needs a whole number");
@@ -167,6 +184,10 @@ show); closing the window ends the show. It plays its soundtrack on the
 sound device, and stops with a box where there is none:
   --silent              run without a sound device, in silence, keeping the
                         soundtrack's pace
+  --window[=N]          show it in a window instead, N times 640x480 (every
+                        pixel a crisp NxN block); without N, the largest that
+                        fits the desktop
+Alt+Enter or F11 switches between full screen and a window at any moment.
 
 Without a display, the show can be recorded or pictured instead, in virtual
 time, without a window and faster than it plays:

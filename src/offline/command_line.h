@@ -2,6 +2,7 @@
 // display by default; --record and --shot run it offline instead.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "offline/offline_run.h"
@@ -12,7 +13,10 @@ struct CommandLine {
     bool help = false;
     bool version = false;
     bool silent = false;  // the show on the display without a sound device
-    OfflineRun run;       // its seed counts for the show on the display too
+    // The show in a window, this many times the picture; 0 for the largest
+    // that fits the desktop. A run offline has no window and pays it no heed.
+    std::optional<int> window;
+    OfflineRun run;  // its seed counts for the show on the display too
 
     bool offline() const { return !run.video.empty() || !run.shots.empty(); }
 };

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "display/display.h"
 #include "display/errors.h"
@@ -103,6 +104,51 @@ TEST_F(SdlBackend, TheKeypadSendsWhatWindowsSends) {
         ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
         EXPECT_EQ(msg.message, UINT(WM_KEYDOWN));
         EXPECT_EQ(msg.wParam, c.key);
+    }
+}
+
+// Alt+Enter and F11 are the desktop's: they switch between full screen and
+// a window, and the program never hears of them. Return alone, and Alt
+// alone, still reach it.
+TEST_F(SdlBackend, AltEnterAndF11SwitchTheScreenAndNeverReachTheProgram) {
+    ShowWindow(main_window, SW_SHOW);
+    auto fullscreen = [] { return (SDL_GetWindowFlags(sdl_window()) & SDL_WINDOW_FULLSCREEN) != 0; };
+    ASSERT_TRUE(fullscreen());
+    struct Case {
+        SDL_Scancode place;
+        SDL_Keycode symbol;
+        Uint16 modifiers;
+        bool switches;
+        WPARAM key;  // what the program hears, press and repeat, or 0
+    };
+    const Case cases[] = {
+        {SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT, true, 0},
+        {SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_RALT, true, 0},
+        {SDL_SCANCODE_F11, SDLK_F11, KMOD_NONE, true, 0},
+        {SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_LALT | KMOD_NUM, true, 0},
+        {SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_NONE, false, VK_RETURN},
+        {SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_CTRL, false, VK_RETURN},
+        {SDL_SCANCODE_LALT, SDLK_LALT, KMOD_LALT, false, VK_MENU},
+        {SDL_SCANCODE_F1, SDLK_F1, KMOD_NONE, false, VK_F1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(SDL_GetKeyName(c.symbol) + std::string(c.modifiers & KMOD_ALT ? " with Alt" : ""));
+        bool was_fullscreen = fullscreen();
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.state = SDL_PRESSED;
+        event.key.keysym = SDL_Keysym{c.place, c.symbol, c.modifiers, 0};
+        SDL_PushEvent(&event);
+        event.key.repeat = 1;  // held down: still one switch
+        SDL_PushEvent(&event);
+        std::vector<WPARAM> heard;
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            if (msg.message == WM_KEYDOWN) heard.push_back(msg.wParam);
+        std::vector<WPARAM> expected;
+        if (c.key) expected = {c.key, c.key};
+        EXPECT_EQ(heard, expected);
+        EXPECT_EQ(fullscreen(), was_fullscreen != c.switches);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -45,6 +46,33 @@ TEST(CommandLine, ReadsTheOptionsAsGiven) {
     platform::CommandLine help;
     ASSERT_TRUE(parse({"--help", "--no-such-option"}, help, error)) << "the reading ends at --help";
     EXPECT_TRUE(help.help);
+}
+
+// --window's enlargement is optional and comes only after =: a number after
+// a space is an argument of its own. A run offline has no window to make.
+TEST(CommandLine, WindowTakesItsEnlargementAfterEquals) {
+    struct Case {
+        std::vector<const char*> args;
+        std::optional<int> window;
+    };
+    const Case cases[] = {
+        {{}, std::nullopt},
+        {{"--window"}, 0},
+        {{"--window=3", "--silent"}, 3},
+        {{"--window=2", "--window"}, 0},
+        {{"--record", "a.mp4", "--window=2"}, 2},
+        {{"--window", "--shot", "1", "a.png"}, 0},
+    };
+    for (const Case& c : cases) {
+        platform::CommandLine line;
+        std::string error;
+        ASSERT_TRUE(parse(c.args, line, error)) << error;
+        EXPECT_EQ(line.window, c.window) << (c.args.empty() ? "nothing" : c.args[0]);
+    }
+    platform::CommandLine line;
+    std::string error;
+    EXPECT_FALSE(parse({"--window", "2"}, line, error));
+    EXPECT_EQ(error, "unexpected argument 2 (the show takes options only)");
 }
 
 // --silent runs the show on the display without a sound device; a run in
@@ -90,6 +118,10 @@ TEST(CommandLine, RefusesWhatItCannotUseWithOneLine) {
         {{"--scale", "2"}, "--scale goes with --record"},
         {{"--until", "3", "--shot", "1", "a.png"}, "--until goes with --record"},
         {{"--record", "a.mp4", "--from", "5", "--until", "5"}, "must come after --from"},
+        {{"--window=0"}, "--window=N needs a whole number from 1 to 16"},
+        {{"--window=17"}, "--window=N needs a whole number from 1 to 16"},
+        {{"--window=x"}, "--window=N needs a whole number from 1 to 16"},
+        {{"--window="}, "--window=N needs a whole number from 1 to 16"},
         {{"--help=yes"}, "--help takes no value"},
         {{"--version", "extra"}, "unexpected argument extra"},
         {{"--help", "--seed", "1", "extra"}, "unexpected argument extra"},
@@ -145,6 +177,8 @@ TEST_F(Program, AnswersHelpAndVersionAndRefusesBadOptionsWithStatusTwo) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: morvane [OPTION]...", 0), 0u) << help.out;
     EXPECT_NE(help.out.find("--record FILE"), std::string::npos);
+    EXPECT_NE(help.out.find("--window[=N]"), std::string::npos);
+    EXPECT_NE(help.out.find("Alt+Enter"), std::string::npos);
     EXPECT_EQ(help.err, "");
 
     Result version = run(program + " --version", dir_);
@@ -154,7 +188,8 @@ TEST_F(Program, AnswersHelpAndVersionAndRefusesBadOptionsWithStatusTwo) {
     EXPECT_NE(help.out.find("130"), std::string::npos) << "tells the status after Ctrl-C";
     EXPECT_NE(help.out.find("143"), std::string::npos) << "tells the status after SIGTERM";
 
-    for (const char* bad : {"--bogus", "--record show.gif", "--shot 1", "extra", "--version extra"}) {
+    for (const char* bad : {"--bogus", "--record show.gif", "--shot 1", "extra", "--version extra", "--window=0",
+                            "--window=x", "--window="}) {
         Result refused = run(program + " " + bad, dir_);
         EXPECT_EQ(refused.status, 2) << bad;
         EXPECT_EQ(refused.out, "") << bad;

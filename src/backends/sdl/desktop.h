@@ -16,6 +16,17 @@ namespace platform {
 // On a connection that is open already.
 bool window_manager_runs(_XDisplay* display);
 
+// The frame that the window manager puts around a window (its title bar and
+// edges), in pixels.
+struct FrameExtents {
+    int left = 0, right = 0, top = 0, bottom = 0;
+};
+// Asked of the window manager for a window that is not shown yet, so that a
+// window can be sized to fit the desktop with its frame before it appears;
+// none where the window manager does not offer the answer, or it does not
+// come within a tenth of a second.
+FrameExtents frame_extents(_XDisplay* display, unsigned long window);
+
 struct Desktop {
     bool window_manager = false;
     bool direct_rendering = false;

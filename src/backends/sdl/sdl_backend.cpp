@@ -1,15 +1,21 @@
-// The SDL2 backend of the real program: a borderless full-screen window on
-// the desktop that shows the 640×480 picture crisply scaled and letter-boxed
-// at the 60 frames a second of the program's display mode (on the desktop's
-// vertical blank where the renderer waits for it; through SDL's software
-// renderer where the X server has no direct rendering), the keyboard as
-// virtual-key messages with the keypad as Windows sends it, focus changes as
-// activations, message boxes that Return and Escape close (each also a line
-// on standard error), SIGINT and SIGTERM as the window's close (they end a
-// box that is up), the window destroyed by another X client as closed too,
-// sound through SDL's device. A second window or sound output asked for while
-// one is open is the program's fault: a line on standard error, and the
-// program aborts.
+// The SDL2 backend of the real program: a full-screen window on the desktop,
+// or an ordinary one (sdl_show_in_a_window), that shows the 640×480 picture
+// letter-boxed in its own shape at the 60 frames a second of the program's
+// display mode (on the desktop's vertical blank where the renderer waits for
+// it; through SDL's software renderer where the X server has no direct
+// rendering). In a window every pixel is a crisp block; on a full screen that
+// is no whole multiple of the picture it is enlarged by the whole number above
+// and smoothed down from there, on renderers with a GPU. Alt+Enter and F11
+// switch between the two where a window manager grants full screen, and
+// never reach the program. Also: the keyboard as virtual-key messages with
+// the keypad as Windows sends it, focus changes as activations, the pointer
+// hidden over the picture while the program hides it, message boxes that
+// Return and Escape close (each also a line on standard error), SIGINT and
+// SIGTERM as the window's close (they end a box that is up), the window
+// destroyed by another X client as closed too, sound through SDL's device,
+// and the show's waiting loops asleep until input comes or a millisecond has
+// passed. A second window or sound output asked for while one is open is the
+// program's fault: a line on standard error, and the program aborts.
 // It leaves to the stand-in: the clock, sleeps and threads (the system's
 // own). It does not: show 1-5-5-5 (the display is always 5-6-5), pad rows,
 // lose surfaces, fail calls on demand, replace resources, or listen to
@@ -49,14 +55,37 @@ namespace {
 
 constexpr Uint16 audio_buffer_frames = 1024;
 
-// Everything the backend holds: at most one window and one sound device,
-// as the program opens them. What is not open is null or zero.
-struct SdlState {
+// The window and what draws into it; all of it goes with the window.
+struct Screen {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;  // draws into the window; made with it
     SDL_Texture* texture = nullptr;    // the frame on its way to the window; made at the first present
     Uint32 texel_format = 0;           // the texture's own, which may be the window's
-    platform::FramePacer pacer;        // the show's 60 Hz timeline
+    // The frame a whole number of times larger, smoothed down from there onto
+    // a full screen; made when first needed, again when the number changes.
+    SDL_Texture* enlarged = nullptr;
+    int enlargement = 0;
+    // Only a renderer with a GPU smooths: SDL's software one took a fifth of
+    // a processor core more for it on a 1920×1080 screen, and there every
+    // pixel stays a crisp block. So does it where the renderer cannot.
+    bool smooths = false;
+    bool window_manager = false;  // one runs: it grants full screen, and Alt+Enter switches
+    bool fullscreen = false;
+    SDL_Rect window_area{};        // where its inside is when it is not full screen
+    platform::FrameExtents frame;  // the window manager's frame around it
+    SDL_Rect picture{};            // where the frame shows, in the renderer's pixels
+};
+
+// Everything the backend holds: at most one window and one sound device,
+// as the program opens them. What is not open is null or zero.
+struct SdlState {
+    // The command line's choice: the show in a window, `window_scale` times
+    // the picture (0: the largest whole multiple that fits the desktop).
+    bool start_in_window = false;
+    int window_scale = 0;
+    Screen screen;
+    bool cursor_hidden = false;  // as the program asks (ShowCursor), window or none
+    platform::FramePacer pacer;  // the show's 60 Hz timeline
     SDL_AudioDeviceID audio_device = 0;
     // What SDL's audio thread pulls from, null while no song plays; changed
     // only with the device locked.
@@ -147,12 +176,14 @@ WPARAM virtual_key(const SDL_Keysym& keysym) {
     }
 }
 
-// The largest crisp picture that fits: a whole multiple where one fits,
-// else nearest-neighbour scaling; centred with black bars.
+// The picture as large as it fits in its own shape, filling the output's
+// shorter side, centred between black bars.
 SDL_Rect letterbox(int out_width, int out_height, int width, int height) {
-    double scale = std::min(double(out_width) / width, double(out_height) / height);
-    if (scale >= 1.0) scale = static_cast<int>(scale);
-    int w = static_cast<int>(width * scale), h = static_cast<int>(height * scale);
+    int w = out_width, h = out_height;
+    if (int64_t(out_width) * height > int64_t(out_height) * width)
+        w = int(int64_t(out_height) * width / height);
+    else
+        h = int(int64_t(out_width) * height / width);
     return SDL_Rect{(out_width - w) / 2, (out_height - h) / 2, w, h};
 }
 
@@ -223,7 +254,7 @@ void watch_window(SDL_Window* shown) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(shown, &info) && info.subsystem == SDL_SYSWM_X11)
-        platform::watch_for_window_loss(info.info.x11.display);
+        platform::watch_for_window_loss(info.info.x11.display, info.info.x11.window);
 }
 
 // The window cannot be had: a line on standard error, and a box for a
@@ -250,14 +281,88 @@ namespace {
 
 using platform::AudioPull;
 
+// The frame that a window manager puts around the window, where SDL's window
+// is an X one.
+platform::FrameExtents frame_of(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+        return platform::frame_extents(info.info.x11.display, info.info.x11.window);
+    return {};
+}
+
+// The show in a window: `scale` times the picture, or for 0 the largest
+// whole multiple whose window, frame and all, fits the desktop's work area
+// (the desktop less its panels). Centred on it where a window manager places
+// the window, at its top left where none does. The place is that of the
+// window's inside, below its title bar.
+SDL_Rect window_area(int scale, const platform::FrameExtents& frame, bool centred, int width, int height) {
+    SDL_Rect usable{0, 0, width, height};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+    int frame_width = frame.left + frame.right, frame_height = frame.top + frame.bottom;
+    if (scale == 0) scale = std::max(1, std::min((usable.w - frame_width) / width, (usable.h - frame_height) / height));
+    SDL_Rect area{usable.x + frame.left, usable.y + frame.top, scale * width, scale * height};
+    if (centred) {
+        area.x += std::max(0, (usable.w - frame_width - area.w) / 2);
+        area.y += std::max(0, (usable.h - frame_height - area.h) / 2);
+    }
+    return area;
+}
+
+// The window at its place when it is not full screen. SDL places a window
+// by its frame, as far as it knows the frame: the frame goes where the window
+// is asked to be less the frame SDL knows of, which is none until the window
+// has shown, and none again after full screen. A size or place that is so
+// already is not asked for: SDL would wait a tenth of a second for the
+// window manager to change it, and the show's frames with it.
+void place_window() {
+    const Screen& screen = sdl.screen;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    SDL_GetWindowBordersSize(screen.window, &top, &left, &bottom, &right);
+    int x = 0, y = 0, width = 0, height = 0;
+    SDL_GetWindowPosition(screen.window, &x, &y);
+    SDL_GetWindowSize(screen.window, &width, &height);
+    if (width != screen.window_area.w || height != screen.window_area.h)
+        SDL_SetWindowSize(screen.window, screen.window_area.w, screen.window_area.h);
+    if (x != screen.window_area.x || y != screen.window_area.y)
+        SDL_SetWindowPosition(screen.window, screen.window_area.x - screen.frame.left + left,
+                              screen.window_area.y - screen.frame.top + top);
+}
+
+// Where a window manager runs, the window is an ordinary one that it makes
+// full-screen or gives back, so that Alt+Enter can switch at any moment.
+// Where none runs, the window stays as it is made: for a full screen it
+// covers the whole desktop by itself, so that the picture fills the screen
+// all the same.
+SDL_Window* open_window(const char* title, int width, int height) {
+    const Screen& screen = sdl.screen;
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
+    SDL_DisplayMode desktop;
+    if (screen.fullscreen && screen.window_manager) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    } else if (screen.fullscreen && SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+        x = y = 0;
+        width = desktop.w;
+        height = desktop.h;
+        flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
+    }
+    return SDL_CreateWindow(title, x, y, width, height, flags);
+}
+
 bool create_window(const char* title, int width, int height) {
-    if (sdl.window) misuse("a second window was asked for while one is open");
+    if (sdl.screen.window) misuse("a second window was asked for while one is open");
     platform::catch_stop_signals();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         start_failed(title, "no display to open a window on");
         return false;
     }
+    // SDL ends a round of polling at a marker that it queues behind the
+    // input it has; a wait for input (idle) queues one too, and the next
+    // round would end at it before the input that came since. Without the
+    // marker every poll takes all the input there is.
+    SDL_EventState(SDL_POLLSENTINEL, SDL_IGNORE);
     if (!shows_on_a_display()) {
         std::fprintf(stderr,
                      "morvane: there is no display to show on here (no X11 or Wayland session, no "
@@ -265,82 +370,200 @@ bool create_window(const char* title, int width, int height) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return false;
     }
-    // The window covers the whole desktop by itself too, so that the picture
-    // fills the screen even where no window manager makes it full-screen.
-    SDL_DisplayMode desktop;
-    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
-    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
-        x = y = 0;
-        width = desktop.w;
-        height = desktop.h;
-    }
     // On X, what the desktop offers decides two things (desktop.h says why):
     // full-screen, which only a window manager grants, and SDL would wait a
     // tenth of a second for in vain where none runs (the window covers the
     // desktop by itself); and the renderer, SDL's own software one where
     // OpenGL would be software too, unless SDL_RENDER_DRIVER asks for one.
     platform::Desktop offers{true, true};
-    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) offers = platform::look_at_desktop();
+    bool on_x = std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
+    if (on_x) offers = platform::look_at_desktop();
     bool software = !offers.direct_rendering && !SDL_getenv("SDL_RENDER_DRIVER");
-    Uint32 fullscreen = offers.window_manager ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
-    sdl.window = SDL_CreateWindow(title, x, y, width, height, fullscreen | SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
-    if (!sdl.window) {
+    Screen& screen = sdl.screen;
+    screen.window_manager = offers.window_manager;
+    screen.fullscreen = !sdl.start_in_window;
+    screen.window = open_window(title, width, height);
+    if (!screen.window) {
         start_failed(title, "cannot open a window");
         return false;
     }
+    // The window's size and place are known before it shows, from the frame
+    // that the window manager will put around it.
+    platform::FrameExtents frame = screen.window_manager && on_x ? frame_of(screen.window) : platform::FrameExtents{};
+    screen.window_area = window_area(sdl.window_scale, frame, screen.window_manager, width, height);
+    screen.frame = frame;
+    if (!screen.fullscreen) place_window();
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     if (software) {
         // The window's own memory, shared with the X server: no OpenGL behind it.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     } else {
-        sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        screen.renderer = SDL_CreateRenderer(screen.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     }
-    if (!sdl.renderer) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
-    if (!sdl.renderer) {
+    if (!screen.renderer) screen.renderer = SDL_CreateRenderer(screen.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!screen.renderer) {
         start_failed(title, "cannot draw into the window");  // the window is still hidden
-        SDL_DestroyWindow(sdl.window);
-        sdl.window = nullptr;
+        SDL_DestroyWindow(screen.window);
+        screen = Screen{};
         return false;
     }
-    watch_window(sdl.window);
-    SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(sdl.renderer);
-    SDL_RenderPresent(sdl.renderer);
+    SDL_RendererInfo info;
+    screen.smooths = SDL_GetRendererInfo(screen.renderer, &info) == 0 && !(info.flags & SDL_RENDERER_SOFTWARE);
+    watch_window(screen.window);
+    SDL_SetRenderDrawColor(screen.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(screen.renderer);
+    SDL_RenderPresent(screen.renderer);
     return true;
 }
 
+bool window_shown() { return sdl.screen.window && !(SDL_GetWindowFlags(sdl.screen.window) & SDL_WINDOW_HIDDEN); }
+
 void show_window(bool visible) {
-    if (!sdl.window) return;
+    if (!sdl.screen.window) return;
     if (visible) {
-        SDL_ShowWindow(sdl.window);
-        SDL_RaiseWindow(sdl.window);
+        SDL_ShowWindow(sdl.screen.window);
+        SDL_RaiseWindow(sdl.screen.window);
     } else {
-        SDL_HideWindow(sdl.window);
+        SDL_HideWindow(sdl.screen.window);
     }
 }
 
 void destroy_window() {
-    if (sdl.texture) SDL_DestroyTexture(sdl.texture);
-    if (sdl.renderer) SDL_DestroyRenderer(sdl.renderer);
-    if (sdl.window) SDL_DestroyWindow(sdl.window);
+    if (sdl.screen.enlarged) SDL_DestroyTexture(sdl.screen.enlarged);
+    if (sdl.screen.texture) SDL_DestroyTexture(sdl.screen.texture);
+    if (sdl.screen.renderer) SDL_DestroyRenderer(sdl.screen.renderer);
+    if (sdl.screen.window) SDL_DestroyWindow(sdl.screen.window);
     platform::stop_watching_for_window_loss();
-    sdl.texture = nullptr;
-    sdl.renderer = nullptr;
-    sdl.window = nullptr;
+    sdl.screen = Screen{};
 }
 
 void set_window_icon(const unsigned char* ico, size_t size) {
     platform::IconImage icon;
-    if (!sdl.window || !platform::decode_icon(ico, size, icon)) return;
+    if (!sdl.screen.window || !platform::decode_icon(ico, size, icon)) return;
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.argb.data(), icon.width, icon.height, 32,
                                                               icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!surface) return;
-    SDL_SetWindowIcon(sdl.window, surface);
+    SDL_SetWindowIcon(sdl.screen.window, surface);
     SDL_FreeSurface(surface);
 }
 
+// A full screen is all show; in a window the pointer is over the show only
+// over the picture, not over the bars that a resized window puts beside it.
+bool pointer_over_picture() {
+    const Screen& screen = sdl.screen;
+    if (!screen.window || screen.fullscreen || SDL_GetMouseFocus() != screen.window) return true;
+    int x = 0, y = 0, window_width = 1, window_height = 1, out_width = 1, out_height = 1;
+    SDL_GetMouseState(&x, &y);
+    SDL_GetWindowSize(screen.window, &window_width, &window_height);
+    if (screen.renderer) SDL_GetRendererOutputSize(screen.renderer, &out_width, &out_height);
+    // The renderer's pixels may be finer than the window's points.
+    SDL_Point at{int(int64_t(x) * out_width / window_width), int(int64_t(y) * out_height / window_height)};
+    return SDL_PointInRect(&at, &screen.picture);
+}
+
+void update_cursor() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    int wanted = sdl.cursor_hidden && pointer_over_picture() ? SDL_DISABLE : SDL_ENABLE;
+    if (SDL_ShowCursor(SDL_QUERY) != wanted) SDL_ShowCursor(wanted);
+}
+
 void set_cursor_visible(bool visible) {
-    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+    sdl.cursor_hidden = !visible;
+    update_cursor();
+}
+
+// The enlargement that smooths the frame onto a full screen whose picture is
+// no whole multiple of it: the whole number just above; 0 where nearest
+// neighbour alone keeps every pixel the same size (a whole multiple, and any
+// picture in a window).
+int enlargement_for(const SDL_Rect& picture, int width, int height) {
+    if (!sdl.screen.fullscreen || !sdl.screen.smooths) return 0;
+    if (picture.w % width == 0 && picture.h % height == 0) return 0;
+    return std::max(picture.w / width, picture.h / height) + 1;
+}
+
+// The render-target texture for an enlargement; null where the renderer
+// cannot have one, and then it is not asked again.
+SDL_Texture* enlarged_texture(int enlargement, int width, int height) {
+    Screen& screen = sdl.screen;
+    if (screen.enlarged && screen.enlargement == enlargement) return screen.enlarged;
+    if (screen.enlarged) SDL_DestroyTexture(screen.enlarged);
+    // A renderer with a GPU draws into 32-bit targets on every driver, into
+    // 16-bit ones not on all.
+    screen.enlarged = SDL_RenderTargetSupported(screen.renderer)
+                          ? SDL_CreateTexture(screen.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                              width * enlargement, height * enlargement)
+                          : nullptr;
+    screen.enlargement = enlargement;
+    if (!screen.enlarged || SDL_SetTextureScaleMode(screen.enlarged, SDL_ScaleModeLinear) != 0) {
+        if (screen.enlarged) SDL_DestroyTexture(screen.enlarged);
+        screen.enlarged = nullptr;
+        screen.smooths = false;
+    }
+    return screen.enlarged;
+}
+
+// The frame in the texture onto the renderer's output, for the window's size
+// as it is now.
+void draw_picture() {
+    Screen& screen = sdl.screen;
+    int width = 0, height = 0, out_width = 0, out_height = 0;
+    SDL_QueryTexture(screen.texture, nullptr, nullptr, &width, &height);
+    SDL_GetRendererOutputSize(screen.renderer, &out_width, &out_height);
+    SDL_Rect picture = letterbox(out_width, out_height, width, height);
+    if (!SDL_RectEquals(&picture, &screen.picture)) {
+        screen.picture = picture;
+        update_cursor();  // the pointer may be over the picture now, or over a bar
+    }
+    SDL_Texture* source = screen.texture;
+    // Sharp bilinear: each pixel first a crisp block a whole number of times
+    // larger, then smoothed down, so that every pixel shows the same width;
+    // nearest neighbour alone would make some columns wider than others,
+    // and a turning zoom would shimmer.
+    if (int enlargement = enlargement_for(screen.picture, width, height))
+        if (SDL_Texture* enlarged = enlarged_texture(enlargement, width, height)) {
+            SDL_SetRenderTarget(screen.renderer, enlarged);
+            SDL_RenderCopy(screen.renderer, screen.texture, nullptr, nullptr);
+            SDL_SetRenderTarget(screen.renderer, nullptr);
+            source = enlarged;
+        }
+    SDL_RenderClear(screen.renderer);
+    SDL_RenderCopy(screen.renderer, source, nullptr, &screen.picture);
+}
+
+// The window changed its size or was uncovered: the frame on screen is drawn
+// again for it at once, as the show may be waiting and not flip for seconds.
+void redraw() {
+    if (!window_shown() || !sdl.screen.renderer) return;
+    if (sdl.screen.texture)
+        draw_picture();
+    else
+        SDL_RenderClear(sdl.screen.renderer);
+    SDL_RenderPresent(sdl.screen.renderer);
+}
+
+// Alt+Enter and F11: a window manager makes the window full-screen or gives
+// the window back where it was; the show goes on meanwhile, and the frame on
+// screen is drawn again when the window's new size comes (redraw). Where no
+// window manager runs there is nothing to switch.
+bool switches_screen(const SDL_Keysym& keysym) {
+    bool enter = keysym.sym == SDLK_RETURN || keysym.sym == SDLK_KP_ENTER;
+    return keysym.sym == SDLK_F11 || (enter && (keysym.mod & KMOD_ALT));
+}
+
+void switch_screen() {
+    Screen& screen = sdl.screen;
+    if (!screen.window_manager || !window_shown()) return;
+    if (screen.fullscreen) {
+        if (SDL_SetWindowFullscreen(screen.window, 0) != 0) return;
+        place_window();
+    } else {
+        SDL_GetWindowPosition(screen.window, &screen.window_area.x, &screen.window_area.y);
+        SDL_GetWindowSize(screen.window, &screen.window_area.w, &screen.window_area.h);
+        if (SDL_SetWindowFullscreen(screen.window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return;
+    }
+    screen.fullscreen = !screen.fullscreen;
+    update_cursor();
 }
 
 void pump_events() {
@@ -351,16 +574,25 @@ void pump_events() {
         switch (event.type) {
             case SDL_QUIT: platform::post_message(target, WM_CLOSE, 0, 0); break;
             case SDL_KEYDOWN:
-                if (WPARAM key = virtual_key(event.key.keysym)) {
+                if (switches_screen(event.key.keysym)) {
+                    if (!event.key.repeat) switch_screen();
+                } else if (WPARAM key = virtual_key(event.key.keysym)) {
                     // Repeat count 1, the scan code, and bit 30 for an auto-repeat.
                     LPARAM info =
                         1 | (LPARAM(event.key.keysym.scancode & 0xFF) << 16) | (event.key.repeat ? LPARAM(1) << 30 : 0);
                     platform::post_message(target, WM_KEYDOWN, key, info);
                 }
                 break;
+            case SDL_MOUSEMOTION: update_cursor(); break;
             case SDL_WINDOWEVENT:
-                if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) platform::window_focus(true);
-                if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) platform::window_focus(false);
+                switch (event.window.event) {
+                    case SDL_WINDOWEVENT_FOCUS_GAINED: platform::window_focus(true); break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST: platform::window_focus(false); break;
+                    case SDL_WINDOWEVENT_ENTER: update_cursor(); break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    case SDL_WINDOWEVENT_EXPOSED: redraw(); break;
+                    default: break;
+                }
                 break;
             default: break;
         }
@@ -368,6 +600,17 @@ void pump_events() {
     // A stop signal, or the window's loss, closes the window: the show ends in order.
     if (target && platform::take_stop_request()) platform::post_message(target, WM_CLOSE, 0, 0);
     if (target && platform::take_window_loss()) platform::post_message(target, WM_CLOSE, 0, 0);
+}
+
+// The show waits for the song in loops that ask the queue again and again;
+// a millisecond's sleep between the asks, cut short by any input, keeps a
+// processor core from spinning and still sees a key, the window's close and
+// the song's next order within a few milliseconds.
+void idle() {
+    if (SDL_WasInit(SDL_INIT_EVENTS))
+        SDL_WaitEventTimeout(nullptr, 1);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void wait_events() {
@@ -383,24 +626,24 @@ void wait_events() {
 // converted once at its own size. Other renderers take the frame as it is.
 Uint32 texture_format() {
     SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(sdl.renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) {
-        Uint32 window_format = SDL_GetWindowPixelFormat(sdl.window);
+    if (SDL_GetRendererInfo(sdl.screen.renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) {
+        Uint32 window_format = SDL_GetWindowPixelFormat(sdl.screen.window);
         if (window_format != SDL_PIXELFORMAT_UNKNOWN) return window_format;
     }
     return frame_format;
 }
 
 void upload(const platform::Frame& frame) {
-    if (sdl.texel_format == frame_format) {
-        SDL_UpdateTexture(sdl.texture, nullptr, frame.pixels, frame.pitch_bytes);
+    if (sdl.screen.texel_format == frame_format) {
+        SDL_UpdateTexture(sdl.screen.texture, nullptr, frame.pixels, frame.pitch_bytes);
         return;
     }
     void* texels = nullptr;
     int texel_pitch = 0;
-    if (SDL_LockTexture(sdl.texture, nullptr, &texels, &texel_pitch) != 0) return;  // the frame before stays
-    SDL_ConvertPixels(frame.width, frame.height, frame_format, frame.pixels, frame.pitch_bytes, sdl.texel_format,
+    if (SDL_LockTexture(sdl.screen.texture, nullptr, &texels, &texel_pitch) != 0) return;  // the frame before stays
+    SDL_ConvertPixels(frame.width, frame.height, frame_format, frame.pixels, frame.pitch_bytes, sdl.screen.texel_format,
                       texels, texel_pitch);
-    SDL_UnlockTexture(sdl.texture);
+    SDL_UnlockTexture(sdl.screen.texture);
 }
 
 // The frame is made ready, then held until its slot on the show's 60 Hz
@@ -408,35 +651,33 @@ void upload(const platform::Frame& frame) {
 // desktop's next refresh. A renderer's wait alone would pace the show to the
 // desktop's rate, or not at all where it does not wait.
 void present(const platform::Frame& frame, bool) {
-    if (sdl.renderer) {
-        if (!sdl.texture) {
-            sdl.texel_format = texture_format();
-            sdl.texture = SDL_CreateTexture(sdl.renderer, sdl.texel_format, SDL_TEXTUREACCESS_STREAMING, frame.width,
-                                            frame.height);
+    Screen& screen = sdl.screen;
+    if (screen.renderer) {
+        if (!screen.texture) {
+            screen.texel_format = texture_format();
+            screen.texture = SDL_CreateTexture(screen.renderer, screen.texel_format, SDL_TEXTUREACCESS_STREAMING,
+                                               frame.width, frame.height);
         }
-        int out_width = 0, out_height = 0;
-        SDL_GetRendererOutputSize(sdl.renderer, &out_width, &out_height);
-        SDL_Rect target = letterbox(out_width, out_height, frame.width, frame.height);
         upload(frame);
-        SDL_RenderClear(sdl.renderer);
-        SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, &target);
+        draw_picture();
     }
     sleep_until_count(sdl.pacer.present_at(platform::counter_now()));
-    if (sdl.renderer) SDL_RenderPresent(sdl.renderer);
+    if (screen.renderer) SDL_RenderPresent(screen.renderer);
 }
 
 // The desktop comes back, and with it any box the failure shows next.
 void display_released(const platform::Frame&) {
-    if (!sdl.window) return;
-    SDL_SetWindowFullscreen(sdl.window, 0);
-    SDL_HideWindow(sdl.window);
+    if (!sdl.screen.window) return;
+    SDL_SetWindowFullscreen(sdl.screen.window, 0);
+    SDL_HideWindow(sdl.screen.window);
+    sdl.screen.fullscreen = false;
 }
 
 void message_box(const char* text, const char* caption, UINT type) {
     Uint32 kind = type & MB_ICONERROR ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
     // A box that comes while the show still covers the desktop (the sound's)
     // stays above the window instead of opening unseen behind it.
-    SDL_Window* over = sdl.window && !(SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_HIDDEN) ? sdl.window : nullptr;
+    SDL_Window* over = window_shown() ? sdl.screen.window : nullptr;
     print_box(caption, text);
     show_box(text, caption, kind, over);
 }
@@ -495,6 +736,11 @@ void raise_thread_priority() { SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CR
 
 namespace platform {
 
+void sdl_show_in_a_window(int scale) {
+    sdl.start_in_window = true;
+    sdl.window_scale = scale;
+}
+
 // Surfaces are never lost here (the memory stays as it was), nobody listens
 // to OutputDebugStringA, and the device pulls its sound on its own.
 const Backend& sdl_backend() {
@@ -505,7 +751,7 @@ const Backend& sdl_backend() {
         .set_window_icon = set_window_icon,
         .set_cursor_visible = set_cursor_visible,
         .pump_events = pump_events,
-        .idle = nullptr,
+        .idle = idle,
         .wait_events = wait_events,
         .counter = nullptr,
         .sleep = nullptr,

@@ -11,8 +11,10 @@ namespace platform {
 
 // From the window's creation on: on the program's connection, a request
 // that finds no window or drawable marks the window as lost and does no
-// harm; errors elsewhere go to the handler before.
-void watch_for_window_loss(_XDisplay* display);
+// harm, and so does one that names `window` on any other connection (SDL
+// wakes its wait for input through a second one, by an event sent to the
+// window); errors elsewhere go to the handler before.
+void watch_for_window_loss(_XDisplay* display, unsigned long window);
 // The window is destroyed: the errors its last requests still bring are
 // dropped, then the handler before comes back.
 void stop_watching_for_window_loss();

@@ -9,6 +9,7 @@ namespace platform {
 namespace {
 
 Display* watched_display = nullptr;
+XID watched_window = None;
 XErrorHandler previous_handler = nullptr;
 std::atomic<bool> lost{false};
 
@@ -16,7 +17,9 @@ std::atomic<bool> lost{false};
 // that finds none is about that window, gone (SDL names window 0 in some of
 // them, from its own queries about it that failed).
 int note_window_loss(Display* display, XErrorEvent* error) {
-    if (display == watched_display && (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+    bool about_the_window =
+        display == watched_display || (watched_window != None && error->resourceid == watched_window);
+    if (about_the_window && (error->error_code == BadWindow || error->error_code == BadDrawable)) {
         lost = true;
         return 0;
     }
@@ -25,9 +28,10 @@ int note_window_loss(Display* display, XErrorEvent* error) {
 
 }  // namespace
 
-void watch_for_window_loss(_XDisplay* display) {
+void watch_for_window_loss(_XDisplay* display, unsigned long window) {
     if (watched_display) stop_watching_for_window_loss();
     watched_display = display;
+    watched_window = window;
     lost = false;
     previous_handler = XSetErrorHandler(note_window_loss);
 }
@@ -37,6 +41,7 @@ void stop_watching_for_window_loss() {
     XSync(watched_display, False);
     XSetErrorHandler(previous_handler);
     watched_display = nullptr;
+    watched_window = None;
 }
 
 bool take_window_loss() { return lost.exchange(false); }
