@@ -31,6 +31,7 @@ void start_afresh() {
     cursor_managed = false;
     precalc_done = false;
     main_window = nullptr;
+    window_in_front = true;
     restart_precalc();
 
     view_depth = view_angle = depth_speed = angle_speed = 0;

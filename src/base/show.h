@@ -14,6 +14,9 @@ extern std::atomic<bool> cursor_managed;  // activation hides and shows the curs
 extern std::atomic<bool> precalc_done;    // the precomputation has finished or given up
 
 extern HWND main_window;
+// The window has the activation, and with it the full-screen display; it
+// loses both while another window has the focus. Main thread only.
+extern bool window_in_front;
 
 // Takes at most one message from the queue and handles it; never blocks.
 // True when a message was waiting.

@@ -17,6 +17,7 @@ namespace {
 
 constexpr DWORD exclusive_full_screen = DDSCL_FULLSCREEN | DDSCL_ALLOWREBOOT | DDSCL_EXCLUSIVE;
 constexpr DWORD green_mask_555 = 0x03E0;
+constexpr DWORD display_bits = 16;
 
 // A pause of a look at the display while it is away: long enough that a
 // waiting loop costs next to nothing, short enough that the show is back
@@ -33,6 +34,8 @@ struct Offscreen {
     PictureSurface how;
 };
 std::vector<Offscreen> offscreens;
+// The last look found the display away, and no look has found it back yet.
+bool display_was_away = false;
 
 Offscreen* offscreen_of(LPDIRECTDRAWSURFACE* holder) {
     for (auto& o : offscreens)
@@ -62,7 +65,7 @@ int InitDirectDraw(HWND window) {
         return init_failed("Umschaltung auf den Bildschirmexclusiv-Modus ist fehlgeschlagen!");
     if (report_dx_error("Queryinterface", ddraw->QueryInterface(IID_IDirectDraw2, reinterpret_cast<LPVOID*>(&ddraw2))))
         return init_failed("DDraw-Interface Fehler");
-    if (report_dx_error("Setdisplaymode", ddraw2->SetDisplayMode(screen_width, screen_height, 16, 0, 0)))
+    if (report_dx_error("Setdisplaymode", ddraw2->SetDisplayMode(screen_width, screen_height, display_bits, 0, 0)))
         return init_failed("der gewünschte Grafikmodus wird von der Hardware nicht unterstützt!");
 
     DDSURFACEDESC primary = cleared_surface_desc();
@@ -95,6 +98,7 @@ void ReleaseDirectDraw() {
     back_surface = nullptr;
     for (auto& o : offscreens) *o.holder = nullptr;
     offscreens.clear();
+    display_was_away = false;
 }
 
 bool display_gone() {
@@ -127,14 +131,30 @@ DisplayState away() {
 }  // namespace
 
 // The chain is restored through its primary surface; the back buffer's own
-// restore is asked for too, though a chain's back buffer refuses it.
+// restore is asked for too, though a chain's back buffer refuses it. A
+// refused restore means the display is away only while the window is not in
+// front: some drivers (Wine's in a virtual desktop among them) refuse the
+// primary surface's restore for good after a switch back, and yet draw and
+// flip as before; the show then draws on, as it always has with a refused
+// restore, and its first look after the return counts as a restore.
 DisplayState look_at_display() {
     if (!front_surface) return DisplayState::gone;
     bool restored = false;
     if (front_surface->IsLost() != DD_OK) {
-        if (front_surface->Restore() != DD_OK) return away();
+        HRESULT front = front_surface->Restore();
+        // Back in front, the screen may still be in the desktop's mode: some
+        // drivers leave it to the program to ask for its own again (Wine's
+        // does, and surfaces made meanwhile would take the desktop's pixels).
+        if (front == DDERR_WRONGMODE && window_in_front &&
+            ddraw2->SetDisplayMode(screen_width, screen_height, display_bits, 0, 0) == DD_OK)
+            front = front_surface->Restore();
+        if (front != DD_OK && !window_in_front) {
+            display_was_away = true;
+            return away();
+        }
         if (back_surface->IsLost() != DD_OK) back_surface->Restore();
-        restored = true;
+        restored = front == DD_OK || display_was_away;
+        display_was_away = false;
     }
     for (auto& o : offscreens) {
         LPDIRECTDRAWSURFACE surface = *o.holder;
@@ -180,8 +200,13 @@ bool create_offscreen_surface(LPDIRECTDRAWSURFACE& surface, int width, int heigh
     return fatal_error(function_name, no_ram);
 }
 
+// A frame given up for lost surfaces pauses as a look at a display that is
+// away does, so that its loop does not spin until they are back.
 Drawing drawing(const char* label, HRESULT result) {
-    if (result == DDERR_SURFACELOST) return Drawing::lost;
+    if (result == DDERR_SURFACELOST) {
+        Sleep(away_pause_ms);
+        return Drawing::lost;
+    }
     return report_dx_error(label, result) ? Drawing::failed : Drawing::done;
 }
 

@@ -195,9 +195,14 @@ std::string format(const char* pattern, Args... args) {
 
 bool failure_reported = false;
 
+// Above every window, the show's own full-screen one too, and in the
+// foreground, so that the box is seen and its keys reach it whatever the
+// display went through before (a switch away and back among them).
+constexpr UINT failure_box = MB_ICONERROR | MB_TOPMOST | MB_SETFOREGROUND;
+
 void show_failure(const char* text, const char* caption) {
     failure_reported = true;
-    MessageBoxA(nullptr, text, caption, MB_ICONERROR);
+    MessageBoxA(nullptr, text, caption, failure_box);
 }
 
 const char* dx_error_message(int32_t code) {

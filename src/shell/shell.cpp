@@ -20,6 +20,7 @@ std::atomic<bool> escape_flag{false};
 std::atomic<bool> cursor_managed{false};
 std::atomic<bool> precalc_done{false};
 HWND main_window = nullptr;
+bool window_in_front = true;
 
 namespace {
 
@@ -119,6 +120,9 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
             PostQuitMessage(0);
             break;
         case WM_ACTIVATE:
+            // Activated, even while still minimised on its way back (the
+            // high word), the window is the one the display is for.
+            window_in_front = LOWORD(wparam) != WA_INACTIVE;
             // Only exactly active or inactive: a click activation (2) or a
             // minimised window (high word set) leaves the cursor alone.
             if (cursor_managed) {

@@ -67,7 +67,8 @@ TEST_P(InitDirectDrawFailure, ShowsItsBoxesAndClosesEverything) {
     if (f.label) expected.push_back({"DX-Error", dx_box(f.label, DDERR_INVALIDMODE)});
     expected.push_back({"Fehler", std::string(f.message) + "\n-> in Funktion InitDirectDraw()"});
     EXPECT_EQ(boxes(), expected);
-    EXPECT_EQ(virtual_time::message_boxes().back().type, UINT(MB_ICONERROR));
+    // Above every window and in the foreground: seen, and its keys reach it.
+    EXPECT_EQ(virtual_time::message_boxes().back().type, UINT(MB_ICONERROR | MB_TOPMOST | MB_SETFOREGROUND));
     EXPECT_FALSE(ddraw || ddraw2 || front_surface);
     EXPECT_EQ(virtual_time::live_surfaces(), 0);
 }
@@ -231,20 +232,22 @@ TEST_F(Display, ALookAtTheDisplayRestoresEverySurfaceAndItsPicture) {
 }
 
 // While another window has the focus, restores are refused: the look says
-// so, after a pause that keeps a waiting loop from spinning.
+// the display is away, after a pause that keeps a waiting loop from spinning.
 TEST_F(Display, WhileAwayALookWaitsAndTheDisplayComesBackWithTheFocus) {
     ASSERT_EQ(InitDirectDraw(test::open_window()), 0);
+    ShowWindow(main_window, SW_SHOW);
     virtual_time::script_focus(100, false);
     virtual_time::script_focus(500, true);
     virtual_time::set_time_ms(100);
-    MSG msg;
-    PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
+    while (poll_messages()) {
+    }
     int64_t before = virtual_time::now_ms();
     EXPECT_EQ(look_at_display(), DisplayState::away);
     EXPECT_GE(virtual_time::now_ms() - before, 5) << "no spinning";
     EXPECT_EQ(front_surface->IsLost(), DDERR_SURFACELOST);
     virtual_time::set_time_ms(500);
-    PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
+    while (poll_messages()) {
+    }
     EXPECT_EQ(look_at_display(), DisplayState::restored);
     ReleaseDirectDraw();
     EXPECT_EQ(look_at_display(), DisplayState::gone);

@@ -152,7 +152,7 @@ void expect_one_box(const char* text) {
     const auto& box = virtual_time::message_boxes()[0];
     EXPECT_EQ(box.text, text);
     EXPECT_EQ(box.caption, "Sound Error");
-    EXPECT_EQ(box.type, UINT{MB_ICONERROR});
+    EXPECT_EQ(box.type, UINT{MB_ICONERROR | MB_TOPMOST | MB_SETFOREGROUND});
 }
 
 TEST_F(Music, NoSongBeforeStart) { EXPECT_EQ(music_order(), 0); }

@@ -7,10 +7,14 @@
 #   escape      Escape in the title's fire: status 0;
 #   whole show  to its end by itself, status 0: screenshots at known moments
 #               of the song judged against the program's own pictures
-#               (tests/show/frames), a switch to another window and back
-#               during the zoomer (DirectDraw loses the surfaces, the show
-#               restores them and goes on), and the sound written compared
-#               with libxmp's own rendering of the module.
+#               (tests/show/frames); a switch to another window for three
+#               seconds and back during the sunrise's bars, the unrolled
+#               picture's wait, the title's fire and the zoomer (DirectDraw
+#               loses the surfaces; the show goes on on its song, restores
+#               them and shows its scene again), each followed by a
+#               screenshot, and the title still beginning at its order; and
+#               the sound written compared with libxmp's own rendering of the
+#               module.
 # Sound goes to ALSA's file plugin, into a pipe that paced_sound empties at
 # the pace of a real sound card into a recording. The Wine prefix, the
 # screenshots and the recordings stay in BUILD/wine-prefix and
@@ -85,13 +89,13 @@ judge() { "$host/tests/screen_judge" judge "$out/$1.png" "$frames" "$2"; }
 # refresh, so the show draws as many frames as it is given time for: the
 # whole show runs at the lowest priority, beside the test command's
 # background builds, and still draws more than the display shows (it follows
-# the song's clock). So does the run that Escape ends; the other two keep
-# the normal priority. A window closed by Alt+F4 is deactivated before it is
-# destroyed, which loses the surfaces: a sunrise frame drawn in between at
-# the lowest priority reports the loss, and the show ends with status 1.
+# the song's clock). So do the runs that Escape and Alt+F4 end (a window
+# closed by Alt+F4 is deactivated before it is destroyed, which loses the
+# surfaces: a frame drawn in between gives itself up, as after any switch
+# away). The run without a sound device draws nothing.
 start_show() {
   local name=$1 sound=$2 debug=${3:--all} priority=0
-  case $name in whole | escape) priority=19 ;; esac
+  case $name in whole | escape | close) priority=19 ;; esac
   local home=$out/home-$name
   mkdir -p "$home"
   if [ "$sound" = sound ]; then
@@ -178,38 +182,44 @@ echo "== the whole show (about 4½ minutes)"
 # DirectDraw's calls traced, to see the surfaces lost and restored.
 start_show whole sound -all,trace+ddraw
 # Each moment (seconds into the song), its name, and the program's own
-# pictures (tests/show/frames) whose shared parts the shot must show.
+# pictures (tests/show/frames) whose shared parts the shot must show. A
+# moment marked "away" is a switch to another window for three seconds at
+# that moment; its shot comes just after the switch back.
 title=title-begins,title-sparks,title-colours zoomer=zoomer-begins,zoomer
-moments=("1.5 sunrise sunrise" "5.5 bars sunrise,sunrise-bars,sunrise-lettering,!sunrise" "20 drop-in drop-in"
-         "41 fire $title" "60 colours $title" "95 zoomer-before $zoomer" "105 zoomer-after $zoomer"
-         "150 zoomer $zoomer" "258 ending ending")
-away=""
+away_s=3
+moments=("1.5 sunrise sunrise" "6 bars-back sunrise,sunrise-bars,sunrise-lettering,!sunrise away"
+         "17 drop-in-back drop-in away" "28.5 drop-in-before-title drop-in" "31 title-on-its-order $title"
+         "36 fire-back $title away" "41 fire $title" "60 colours $title" "96 zoomer-back $zoomer away"
+         "105 zoomer-after $zoomer" "150 zoomer $zoomer" "258 ending ending")
+switches=0
 if wait_for_song whole; then
   for moment in "${moments[@]}"; do
-    read -r at name _ <<<"$moment"
+    read -r at name _ how <<<"$moment"
     song_at "$at"
-    shot "$name"
-    if [ "$name" = zoomer-before ]; then
-      song_at 96
-      helper away 4000 >"$out/away.txt" &
-      away=$!
-      song_at 99.5 && shot zoomer-away
-      wait $away || true
+    if [ "$how" = away ]; then
+      helper away $((away_s * 1000)) >>"$out/away.txt" || true
+      switches=$((switches + 1))
+      song_at "$(awk -v s="$at" -v a="$away_s" 'BEGIN { print s + a + 0.6 }')"
     fi
+    shot "$name"
   done
 fi
 end_of_show 40
 check "the whole show to its end, status $status" test "$status" = 0
 for moment in "${moments[@]}"; do
-  read -r at name expected <<<"$moment"
+  read -r at name expected how <<<"$moment"
+  [ "$how" = away ] && at="$at + $away_s, back"
   check "at ${at} s of the song: $name" judge "$name" "$expected"
 done
-grep -q 'given back: yes' "$out/away.txt" && echo "wine: the switch away and back: $(cat "$out/away.txt")"
+given_back=$(grep -c 'given back: yes' "$out/away.txt" || true)
+echo "wine: the switches away and back:"
+sed 's/^/wine:   /' "$out/away.txt"
 # Restore is called only on a surface that IsLost reports lost.
 lost=$(grep -c '_Restore ' "$out/whole.log" || true)
 activations=$(grep -o 'device_parent_activate.*activate [0-9a-fx]*' "$out/whole.log" | awk '{ print $NF }' | tr '\n' ' ')
-check "the switch away and back: surfaces lost and restored ($lost calls of Restore; activations: $activations)" \
-  test "$lost" -gt 0 -a "$activations" = "0 0x1 "
+expected_activations=$(for _ in $(seq "$switches"); do printf '0 0x1 '; done)
+check "$switches switches away and back: surfaces lost and restored ($lost calls of Restore; activations: $activations)" \
+  test "$given_back" -eq "$switches" -a "$lost" -gt 0 -a "$activations" = "$expected_activations"
 check "the sound written is the song" "$host/tests/compare_sound" --device-gaps "$root/resources/soundtrack.xm" "$out/whole.raw"
 fi
 
