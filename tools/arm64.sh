@@ -14,15 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/packages.sh
 build=${MORVANE_ARM64_BUILD:-build-arm64}
-test=false
-usage="usage: bash tools/arm64.sh [--test]"
-[ $# -le 1 ] || { echo "$usage" >&2; exit 2; }
-case "${1:-}" in
-  "") ;;
-  --test) test=true ;;
-  -h | --help) echo "$usage"; exit 0 ;;
-  *) echo "$usage" >&2; exit 2 ;;
-esac
+take_test_option "usage: bash tools/arm64.sh [--test]" "$@"
 
 if ! dpkg --print-foreign-architectures | grep -qx arm64; then
   echo "adding arm64 to the machine's architectures"

@@ -87,3 +87,20 @@ for package in "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"; do
   if [[ $package == *-dev ]]; then ARM64_LIBRARIES+=("$package"); fi
 done
 unset package
+
+# take_test_option USAGE ARG...: the command line of a build script whose
+# one option is --test: sets test=true for it; --help prints USAGE and ends
+# the script; anything else, or more than one argument, is refused with
+# USAGE on standard error and status 2.
+take_test_option() {
+  local usage=$1
+  shift
+  test=false
+  [ $# -le 1 ] || { echo "$usage" >&2; exit 2; }
+  case "${1:-}" in
+    "") ;;
+    --test) test=true ;;
+    -h | --help) echo "$usage"; exit 0 ;;
+    *) echo "$usage" >&2; exit 2 ;;
+  esac
+}

@@ -13,15 +13,7 @@ cd "$(dirname "$0")/.."
 . tools/packages.sh
 build=${MORVANE_WINDOWS_BUILD:-build-windows}
 triple=x86_64-w64-mingw32
-test=false
-usage="usage: bash tools/windows.sh [--test]"
-[ $# -le 1 ] || { echo "$usage" >&2; exit 2; }
-case "${1:-}" in
-  "") ;;
-  --test) test=true ;;
-  -h | --help) echo "$usage"; exit 0 ;;
-  *) echo "$usage" >&2; exit 2 ;;
-esac
+take_test_option "usage: bash tools/windows.sh [--test]" "$@"
 
 install_missing "${WINDOWS_PACKAGES[@]}"
 jobs=$(nproc)

@@ -6,6 +6,7 @@
 
 #include "backends/sdl/box_threads.h"
 #include "backends/sdl/desktop.h"
+#include "backends/sdl/x11_property.h"
 
 namespace platform {
 
@@ -15,18 +16,10 @@ constexpr auto look_interval = std::chrono::milliseconds(20);
 
 // SDL names its box by the desktop's UTF-8 title only; older windows by WM_NAME.
 bool named(Display* display, Window window, const std::string& name) {
-    Atom utf8_title = XInternAtom(display, "_NET_WM_NAME", True);
     Atom utf8 = XInternAtom(display, "UTF8_STRING", True);
-    if (utf8_title != None && utf8 != None) {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* value = nullptr;
-        bool match = XGetWindowProperty(display, window, utf8_title, 0, 1024, False, utf8, &type, &format, &count,
-                                        &after, &value) == Success &&
-                     type == utf8 && format == 8 && value && name == std::string(reinterpret_cast<char*>(value), count);
-        if (value) XFree(value);
-        if (match) return true;
+    if (utf8 != None) {
+        WindowProperty title(display, window, XInternAtom(display, "_NET_WM_NAME", True), utf8, 1024);
+        if (title.holds(8) && name == std::string(title.bytes(), title.count())) return true;
     }
     char* title = nullptr;
     if (!XFetchName(display, window, &title) || !title) return false;

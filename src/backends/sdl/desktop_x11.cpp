@@ -6,20 +6,14 @@
 #include <chrono>
 #include <thread>
 
+#include "backends/sdl/x11_property.h"
+
 namespace platform {
 
 bool window_manager_runs(Display* display) {
-    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
-    if (check == None) return false;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* value = nullptr;
-    bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format,
-                                    &count, &after, &value) == Success &&
-                 type == XA_WINDOW && count == 1;
-    if (value) XFree(value);
-    return found;
+    WindowProperty check(display, DefaultRootWindow(display), XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True),
+                         XA_WINDOW, 1);
+    return check.holds(32) && check.count() == 1;
 }
 
 namespace {
@@ -27,21 +21,12 @@ namespace {
 // Whether the window manager lists `feature` among the desktop conventions
 // it follows.
 bool window_manager_supports(Display* display, Atom feature) {
-    Atom supported = XInternAtom(display, "_NET_SUPPORTED", True);
-    if (supported == None) return false;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* value = nullptr;
-    bool found = false;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), supported, 0, 4096, False, XA_ATOM, &type, &format,
-                           &count, &after, &value) == Success &&
-        type == XA_ATOM && format == 32) {
-        const Atom* atoms = reinterpret_cast<const Atom*>(value);
-        for (unsigned long i = 0; i < count && !found; ++i) found = atoms[i] == feature;
-    }
-    if (value) XFree(value);
-    return found;
+    WindowProperty supported(display, DefaultRootWindow(display), XInternAtom(display, "_NET_SUPPORTED", True), XA_ATOM,
+                             4096);
+    if (!supported.holds(32)) return false;
+    for (unsigned long i = 0; i < supported.count(); ++i)
+        if (static_cast<Atom>(supported.items()[i]) == feature) return true;
+    return false;
 }
 
 }  // namespace
@@ -63,18 +48,9 @@ FrameExtents frame_extents(Display* display, unsigned long window) {
     FrameExtents frame;
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
     for (;;) {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* value = nullptr;
-        bool found = XGetWindowProperty(display, window, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count,
-                                        &after, &value) == Success &&
-                     type == XA_CARDINAL && format == 32 && count == 4;
-        if (found) {
-            const long* sides = reinterpret_cast<const long*>(value);
-            frame = {int(sides[0]), int(sides[1]), int(sides[2]), int(sides[3])};
-        }
-        if (value) XFree(value);
+        WindowProperty sides(display, window, extents, XA_CARDINAL, 4);
+        bool found = sides.holds(32) && sides.count() == 4;
+        if (found) frame = {int(sides.items()[0]), int(sides.items()[1]), int(sides.items()[2]), int(sides.items()[3])};
         if (found || std::chrono::steady_clock::now() >= until) return frame;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
