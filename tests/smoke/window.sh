@@ -101,7 +101,11 @@ case "$how" in
     while ((SECONDS - started < 4)); do sleep 0.1; done
     rate=$("$redraws" 'morvane v1.00' 3)
     echo "redraws a second after two switches: $rate"
-    awk -v rate="$rate" 'BEGIN { exit !(rate >= 54 && rate <= 63) }' || { echo "not paced at 60 a second"; exit 1; }
+    if [ -n "${MORVANE_SANITIZED:-}" ]; then
+      echo "(a sanitizer build draws too slowly to keep the pace: not judged)"
+    else
+      awk -v rate="$rate" 'BEGIN { exit !(rate >= 54 && rate <= 63) }' || { echo "not paced at 60 a second"; exit 1; }
+    fi
     xdotool key Escape ;;
   double)
     pointer_at() {
