@@ -86,6 +86,7 @@ struct SdlState {
     Screen screen;
     bool cursor_hidden = false;  // as the program asks (ShowCursor), window or none
     platform::FramePacer pacer;  // the show's 60 Hz timeline
+    int empty_looks = 0;         // into the queue, in a row, since a frame or input
     SDL_AudioDeviceID audio_device = 0;
     // What SDL's audio thread pulls from, null while no song plays; changed
     // only with the device locked.
@@ -100,6 +101,8 @@ void SDLCALL fill_audio(void*, Uint8* stream, int bytes) {
     else
         std::memset(stream, 0, bytes);
 }
+
+constexpr int looks_before_sleeping = 8;
 
 // The show's frames are 5-6-5, the display's format here.
 constexpr Uint32 frame_format = SDL_PIXELFORMAT_RGB565;
@@ -359,9 +362,8 @@ bool create_window(const char* title, int width, int height) {
         return false;
     }
     // SDL ends a round of polling at a marker that it queues behind the
-    // input it has; a wait for input (idle) queues one too, and the next
-    // round would end at it before the input that came since. Without the
-    // marker every poll takes all the input there is.
+    // input it has, and the next round would end at it before the input
+    // that came since. Without the marker every poll takes all there is.
     SDL_EventState(SDL_POLLSENTINEL, SDL_IGNORE);
     if (!shows_on_a_display()) {
         std::fprintf(stderr,
@@ -533,12 +535,11 @@ void draw_picture() {
 
 // The window changed its size or was uncovered: the frame on screen is drawn
 // again for it at once, as the show may be waiting and not flip for seconds.
+// Before the first frame there is none: the window's first exposures, which
+// come as the show starts, cost the start nothing.
 void redraw() {
-    if (!window_shown() || !sdl.screen.renderer) return;
-    if (sdl.screen.texture)
-        draw_picture();
-    else
-        SDL_RenderClear(sdl.screen.renderer);
+    if (!window_shown() || !sdl.screen.renderer || !sdl.screen.texture) return;
+    draw_picture();
     SDL_RenderPresent(sdl.screen.renderer);
 }
 
@@ -571,6 +572,7 @@ void pump_events() {
     HWND target = platform::current_window();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        sdl.empty_looks = 0;
         switch (event.type) {
             case SDL_QUIT: platform::post_message(target, WM_CLOSE, 0, 0); break;
             case SDL_KEYDOWN:
@@ -606,11 +608,15 @@ void pump_events() {
 // a millisecond's sleep between the asks, cut short by any input, keeps a
 // processor core from spinning and still sees a key, the window's close and
 // the song's next order within a few milliseconds.
+// A waiting loop looks into the queue again and again until the song or the
+// clock says it is time; past its first few looks it sleeps a millisecond
+// at each, so that a wait costs next to nothing and input is still seen at
+// once. A scene that draws looks once a frame and never sleeps here, nor
+// do the few looks of a scene's start (SDL's own wait for input took up to
+// ten milliseconds a look there).
 void idle() {
-    if (SDL_WasInit(SDL_INIT_EVENTS))
-        SDL_WaitEventTimeout(nullptr, 1);
-    else
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (++sdl.empty_looks <= looks_before_sleeping) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void wait_events() {
@@ -651,6 +657,7 @@ void upload(const platform::Frame& frame) {
 // desktop's next refresh. A renderer's wait alone would pace the show to the
 // desktop's rate, or not at all where it does not wait.
 void present(const platform::Frame& frame, bool) {
+    sdl.empty_looks = 0;
     Screen& screen = sdl.screen;
     if (screen.renderer) {
         if (!screen.texture) {
