@@ -34,39 +34,61 @@ use_ccache
 # Emscripten's node scripts find their modules (acorn) among Debian's.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
-# libxmp as a static library for WebAssembly with threads, from the same
-# source as Debian's own libxmp: the page decodes exactly as the desktop.
-# Kept per libxmp and Emscripten version outside the build folder.
-libxmp_prefix() {
-  local xmp emscripten
-  xmp=$(apt-cache policy libxmp-dev | sed -n 's/^ *Candidate: //p')
-  emscripten=$(dpkg-query -W -f='${Version}' emscripten)
-  echo "${XDG_CACHE_HOME:-$HOME/.cache}/morvane/libxmp-${xmp//[^0-9A-Za-z.+]/_}-emscripten-${emscripten//[^0-9A-Za-z.+]/_}"
+# The libraries from Debian's source packages, built for WebAssembly with
+# threads: libxmp, so that the page decodes exactly as the desktop does, and
+# zlib for the tests' pictures. Each is kept per version of its source and of
+# Emscripten beside ccache's cache, so that every clone and build folder
+# reuses it.
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/morvane
+emscripten_version=$(dpkg-query -W -f='${Version}' emscripten)
+# prefix PACKAGE BINARY: where the library of the source package PACKAGE,
+# of which BINARY is a binary package, is kept.
+prefix() {
+  local version
+  version=$(apt-cache policy "$2" | sed -n 's/^ *Candidate: //p')
+  echo "$cache/$1-${version//[^0-9A-Za-z.+]/_}-emscripten-${emscripten_version//[^0-9A-Za-z.+]/_}"
 }
-build_libxmp() {
-  local prefix=$1
-  [ -f "$prefix/lib/libxmp.a" ] && return 0
-  ensure_source_list
+# build_library PACKAGE BINARY LIBRARY COMMAND...: builds the source package
+# with COMMAND (in its folder, with $prefix and $staging set) where LIBRARY
+# is not kept yet, and prints where it is kept.
+build_library() {
+  local package=$1 binary=$2 library=$3
+  shift 3
+  local prefix
+  prefix=$(prefix "$package" "$binary")
+  [ -f "$prefix/lib/$library" ] && { echo "$prefix"; return 0; }
+  ensure_source_list >&2
   local source
   source=$(mktemp -d)
   trap 'rm -rf "$source"' EXIT
-  echo "== libxmp for WebAssembly, from Debian's source package (once, into $prefix)"
-  (cd "$source" && apt-get source -qq libxmp 2>&1 | grep -v '^W: Download is performed unsandboxed' || true)
+  echo "== $package for WebAssembly, from Debian's source package (once, into $prefix)" >&2
+  (cd "$source" && apt-get source -qq "$package" 2>&1 | grep -v '^W: Download is performed unsandboxed' || true) >&2
   local dir
-  dir=$(find "$source" -mindepth 1 -maxdepth 1 -type d -name 'libxmp-*' | head -n 1)
-  [ -n "$dir" ] || { echo "apt-get source libxmp brought no source"; exit 1; }
+  dir=$(find "$source" -mindepth 1 -maxdepth 1 -type d -name "$package-*" | head -n 1)
+  [ -n "$dir" ] || { echo "apt-get source $package brought no source" >&2; exit 1; }
   # Installed beside the source first: a build that fails halfway leaves no
   # library that a later run would take for a whole one.
-  (cd "$dir" &&
-    emconfigure ./configure -q --host=wasm32-unknown-emscripten --enable-static --disable-shared \
-      --prefix="$prefix" CFLAGS="-O3 -pthread" &&
-    emmake make -s -j "$jobs" CC="emcc -pthread" && make -s install DESTDIR="$source/installed") \
-    >"$source/build.log" 2>&1 ||
-    { tail -n 30 "$source/build.log"; echo "libxmp did not build for WebAssembly"; exit 1; }
-  rm -rf "$prefix" && mkdir -p "$(dirname "$prefix")" && mv "$source/installed$prefix" "$prefix"
+  (cd "$dir" && prefix=$prefix staging=$source/installed "$@") >"$source/build.log" 2>&1 ||
+    { tail -n 30 "$source/build.log" >&2; echo "$package did not build for WebAssembly" >&2; exit 1; }
+  rm -rf "$prefix" && mkdir -p "$cache" && mv "$source/installed$prefix" "$prefix"
   rm -rf "$source"
   trap - EXIT
+  echo "$prefix"
+}
+build_libxmp() {
+  emconfigure ./configure -q --host=wasm32-unknown-emscripten --enable-static --disable-shared \
+    --prefix="$prefix" CFLAGS="-O3 -pthread" &&
+    emmake make -s -j "$jobs" CC="emcc -pthread" && make -s install DESTDIR="$staging"
+}
+build_zlib() {
+  CFLAGS="-O3 -pthread" emconfigure ./configure --static --prefix="$prefix" &&
+    emmake make -s -j "$jobs" libz.a && make -s install DESTDIR="$staging"
 }
 
-xmp=$(libxmp_prefix)
-build_libxmp "$xmp"
+libxmp=$(build_library libxmp libxmp-dev libxmp.a build_libxmp)
+zlib=$(build_library zlib zlib1g-dev libz.a build_zlib)
+
+echo "== the page"
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten.cmake -DCMAKE_BUILD_TYPE=Release \
+  -DMORVANE_WEB_LIBXMP="$libxmp" -DMORVANE_WEB_ZLIB="$zlib" "${launcher[@]}" >/dev/null
+cmake --build "$build" -j "$jobs" --target morvane
