@@ -1,13 +1,14 @@
 # The web build's libraries and parts, included by the top-level
 # CMakeLists.txt when Emscripten builds (cmake/emscripten.cmake): libxmp and
-# zlib as tools/web.sh built them from Debian's source, the resources, the
+# zlib and Google Benchmark as tools/web.sh built them from Debian's source, the resources, the
 # program on the web backend, and the tests and benchmarks that run under
 # node.
 find_package(Threads REQUIRED)
 
 set(MORVANE_WEB_LIBXMP "" CACHE PATH "libxmp built for WebAssembly with threads (tools/web.sh)")
 set(MORVANE_WEB_ZLIB "" CACHE PATH "zlib built for WebAssembly with threads (tools/web.sh)")
-foreach(library IN ITEMS libxmp/xmp zlib/z)
+set(MORVANE_WEB_BENCHMARK "" CACHE PATH "Google Benchmark built for WebAssembly with threads (tools/web.sh)")
+foreach(library IN ITEMS libxmp/xmp zlib/z benchmark/benchmark)
   string(REGEX MATCH "^[^/]+" name ${library})
   string(REGEX MATCH "[^/]+$" file ${library})
   string(TOUPPER ${name} prefix)
@@ -23,6 +24,10 @@ set_target_properties(PkgConfig::XMP PROPERTIES
   IMPORTED_LOCATION ${MORVANE_WEB_LIBXMP}/lib/libxmp.a
   INTERFACE_INCLUDE_DIRECTORIES ${MORVANE_WEB_LIBXMP}/include
   INTERFACE_COMPILE_DEFINITIONS XMP_SYM_VISIBILITY)
+add_library(benchmark::benchmark STATIC IMPORTED)
+set_target_properties(benchmark::benchmark PROPERTIES
+  IMPORTED_LOCATION ${MORVANE_WEB_BENCHMARK}/lib/libbenchmark.a
+  INTERFACE_INCLUDE_DIRECTORIES ${MORVANE_WEB_BENCHMARK}/include)
 add_library(ZLIB::ZLIB STATIC IMPORTED)
 set_target_properties(ZLIB::ZLIB PROPERTIES
   IMPORTED_LOCATION ${MORVANE_WEB_ZLIB}/lib/libz.a

@@ -35,10 +35,10 @@ use_ccache
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 # The libraries from Debian's source packages, built for WebAssembly with
-# threads: libxmp, so that the page decodes exactly as the desktop does, and
-# zlib for the tests' pictures. Each is kept per version of its source and of
-# Emscripten beside ccache's cache, so that every clone and build folder
-# reuses it.
+# threads: libxmp, so that the page decodes exactly as the desktop does,
+# zlib for the tests' pictures and Google Benchmark for the benchmark. Each
+# is kept per version of its source and of Emscripten beside ccache's cache,
+# so that every clone and build folder reuses it.
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/morvane
 emscripten_version=$(dpkg-query -W -f='${Version}' emscripten)
 # prefix PACKAGE BINARY: where the library of the source package PACKAGE,
@@ -84,11 +84,19 @@ build_zlib() {
   CFLAGS="-O3 -pthread" emconfigure ./configure --static --prefix="$prefix" &&
     emmake make -s -j "$jobs" libz.a && make -s install DESTDIR="$staging"
 }
+# Its version as Debian's own build gives it, which reads no Git tags.
+build_benchmark() {
+  emcmake cmake -S . -B wasm -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-pthread -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DGIT_VERSION="$(dpkg-parsechangelog -S Version | sed 's/-[^-]*$//')" -DBENCHMARK_ENABLE_TESTING=OFF \
+    -DBENCHMARK_ENABLE_GTEST_TESTS=OFF -DBENCHMARK_ENABLE_WERROR=OFF &&
+    cmake --build wasm -j "$jobs" && DESTDIR="$staging" cmake --install wasm
+}
 
 libxmp=$(build_library libxmp libxmp-dev libxmp.a build_libxmp)
 zlib=$(build_library zlib zlib1g-dev libz.a build_zlib)
+benchmark=$(build_library benchmark libbenchmark-dev libbenchmark.a build_benchmark)
 
 echo "== the page"
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DMORVANE_WEB_LIBXMP="$libxmp" -DMORVANE_WEB_ZLIB="$zlib" "${launcher[@]}" >/dev/null
+  -DMORVANE_WEB_LIBXMP="$libxmp" -DMORVANE_WEB_ZLIB="$zlib" -DMORVANE_WEB_BENCHMARK="$benchmark" "${launcher[@]}" >/dev/null
 cmake --build "$build" -j "$jobs" --target morvane

@@ -50,7 +50,7 @@ constexpr char word_names[] = MORVANE_PAGE_WORDS(MORVANE_PAGE_WORD_NAME);
 constexpr int frame_width = 640;
 constexpr int frame_height = 480;
 constexpr int key_ring_size = 64;           // keys the page may type ahead of the program
-constexpr int sound_ring_frames = 1 << 12;  // stereo frames, a power of two
+constexpr int sound_ring_frames = 1 << 13;  // stereo frames, a power of two
 
 // The frame lock's states.
 constexpr int32_t frame_free = 0;

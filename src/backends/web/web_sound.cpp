@@ -26,7 +26,10 @@ namespace web {
 namespace {
 
 constexpr int chunk_frames = 1024;  // about 23 ms at 44100 Hz, as the desktop's device takes it
-constexpr int low_water_frames = 2 * chunk_frames;
+// About 93 ms: a worker of the page may wait that long for a processor
+// where other programs keep both busy, and the kit makes up for the
+// latency, so that the show stays on the song's beat all the same.
+constexpr int low_water_frames = 4 * chunk_frames;
 constexpr int quantum_frames = 128;  // the worklet's
 // The page makes its sound's context at the viewer's click, while the show
 // sets up; a context that is not ready by then never comes.

@@ -39,6 +39,11 @@ let runsAsked = 0; // runs asked for before it was
 let audio = null;
 let worklet = null;
 let lastDrawn = 0;
+// When the viewer asked for the current run, and when its first frame came
+// (performance.now()), for the benchmark of the start.
+let runAskedAt = 0;
+let firstFrameAt = 0;
+let soundFramesHeld = 0; // by the page beyond the worklet
 const image = new ImageData(frameWidth, frameHeight);
 const canvasContext = canvas.getContext('2d', { alpha: false });
 
@@ -195,6 +200,7 @@ function draw() {
   wake(lock);
   if (!current) return;
   canvasContext.putImageData(image, 0, 0);
+  if (!firstFrameAt) firstFrameAt = performance.now();
   lastDrawn = number;
   store('frames_drawn', number);
   wake('frames_drawn');
@@ -285,7 +291,8 @@ const pageCalls = {
       return -1;
     }
     worklet.node.connect(audio.destination);
-    return Math.round(((audio.baseLatency || 0) + (audio.outputLatency || 0)) * rate);
+    soundFramesHeld = Math.round(((audio.baseLatency || 0) + (audio.outputLatency || 0)) * rate);
+    return soundFramesHeld;
   },
   closeSound() {
     if (!worklet?.node) return;
@@ -334,6 +341,8 @@ function start() {
   if (state !== 'start') return;
   state = 'starting';
   startHint.textContent = 'Starting…';
+  runAskedAt = performance.now();
+  firstFrameAt = 0;
   askForRun();
   prepareSound();
   program.then(
@@ -348,6 +357,8 @@ function playAgain() {
   if (state !== 'ended') return;
   endedPanel.hidden = true;
   state = 'running';
+  runAskedAt = performance.now();
+  firstFrameAt = 0;
   askForRun();
   prepareSound();
 }
@@ -442,17 +453,24 @@ function listen() {
   }
 }
 
-// What the tests look at: the page's state and the shared words.
+// What the tests and the benchmark look at.
 self.morvane = {
   get state() {
     return state;
   },
+  // The shared words by name.
   words() {
     if (!shared) return null;
     return Object.fromEntries(Object.keys(shared.word).map((name) => [name, load(name)]));
   },
-  sound() {
-    return audio && { state: audio.state, sampleRate: audio.sampleRate, baseLatency: audio.baseLatency, outputLatency: audio.outputLatency };
+  // Seconds of the song heard (taken by the worklet and through the page).
+  songSeconds() {
+    if (!shared || !audio) return 0;
+    return Math.max(0, load('sound_read') - soundFramesHeld) / audio.sampleRate;
+  },
+  // From the viewer's start to the first frame on the canvas, in ms.
+  firstFrameMs() {
+    return firstFrameAt ? firstFrameAt - runAskedAt : null;
   },
 };
 
