@@ -30,15 +30,24 @@ void use_versions(int chosen) {
     platform::use_keyed_blend_version(pick(platform::keyed_blend_versions()));
 }
 
-void zoomer_frame_alone(benchmark::State& state) {
+// The zoomer alone, and with two busy pages of letters over it.
+void zoomer_frame(benchmark::State& state) {
     bench::open_zoomer();
-    bench::no_letters();
+    if (state.range(1))
+        bench::busy_letters();
+    else
+        bench::no_letters();
     use_versions(static_cast<int>(state.range(0)));
     for (auto _ : state)
-        if (zoomer_frame()) state.SkipWithError("frame failed");
+        if (::zoomer_frame()) state.SkipWithError("frame failed");
     use_versions(fastest);
+    bench::no_letters();
 }
-BENCHMARK(zoomer_frame_alone)->ArgName("plain")->Arg(fastest)->Arg(plain)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(zoomer_frame)
+    ->ArgNames({"plain", "letters"})
+    ->ArgsProduct({{fastest, plain}, {0, 1}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 void title_colour_frame(benchmark::State& state) {
     TitleScene& scene = bench::coloured();

@@ -100,3 +100,42 @@ echo "== the page"
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten.cmake -DCMAKE_BUILD_TYPE=Release \
   -DMORVANE_WEB_LIBXMP="$libxmp" -DMORVANE_WEB_ZLIB="$zlib" -DMORVANE_WEB_BENCHMARK="$benchmark" "${launcher[@]}" >/dev/null
 cmake --build "$build" -j "$jobs" --target morvane
+# What a web host serves, in a folder of its own in the zip: the page, its
+# script and worklet, the service worker, the program and its workers.
+page=(index.html page.css page.js keys.js sound-worklet.js service-worker.js start.png
+  morvane.js morvane.wasm morvane.worker.js)
+rm -rf "$build/morvane-web" "$build/morvane-web.zip"
+mkdir "$build/morvane-web"
+(cd "$build" && cp "${page[@]}" morvane-web/ && zip -q -X -r morvane-web.zip morvane-web)
+bytes=$(cat "${page[@]/#/$build/}" | wc -c)
+compressed=$(for file in "${page[@]}"; do gzip -9 -c "$build/$file"; done | wc -c)
+echo "built $build/ and $build/morvane-web.zip: the page is $((bytes / 1024)) KiB, $((compressed / 1024)) KiB as a host sends it gzip-compressed"
+
+case $mode in
+  serve)
+    exec node tests/web/server.mjs "$build" --port "${MORVANE_WEB_PORT:-8080}"
+    ;;
+  build) exit 0 ;;
+esac
+
+# The tests: the show's frames by digest under node, then the page in
+# headless Chromium, with the desktop program (from the Linux build, made
+# here where it is missing) for the reference frames.
+echo "== the show's frames by digest, in WebAssembly under node"
+cmake --build "$build" -j "$jobs" --target web_show_test >/dev/null
+(cd "$build" && ctest --output-on-failure)
+if ! install_missing "${WEB_TEST_PACKAGES[@]}" || ! [ -x /usr/bin/chromium ]; then
+  echo "web page tests: skipped, Chromium cannot be installed on this machine"
+  exit 0
+fi
+command -v npm >/dev/null || install_missing npm
+host=${MORVANE_HOST_BUILD:-build}
+install_missing "${BUILD_PACKAGES[@]}"
+[ -f "$host/CMakeCache.txt" ] || cmake -S . -B "$host" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
+cmake --build "$host" -j "$jobs" --target morvane >/dev/null
+echo "== the page in headless Chromium"
+(cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+# The zip as a host without headers of its own would serve it.
+rm -rf "$build/unpacked" && mkdir "$build/unpacked" && (cd "$build/unpacked" && unzip -q ../morvane-web.zip)
+MORVANE_WEB_BUILD=$build MORVANE_WEB_UNPACKED=$build/unpacked/morvane-web MORVANE_PROGRAM=$host/morvane \
+  node --test --test-concurrency=1 --test-reporter=spec tests/web/keys.test.mjs tests/web/page.test.mjs

@@ -341,6 +341,7 @@ function start() {
   if (state !== 'start') return;
   state = 'starting';
   startHint.textContent = 'Starting…';
+  restButton();
   runAskedAt = performance.now();
   firstFrameAt = 0;
   askForRun();
@@ -356,6 +357,7 @@ function start() {
 function playAgain() {
   if (state !== 'ended') return;
   endedPanel.hidden = true;
+  restButton();
   state = 'running';
   runAskedAt = performance.now();
   firstFrameAt = 0;
@@ -425,7 +427,12 @@ let buttonResting = 0;
 function wakeButton() {
   fullScreen.classList.remove('resting');
   clearTimeout(buttonResting);
-  buttonResting = setTimeout(() => fullScreen.classList.add('resting'), 2500);
+  buttonResting = setTimeout(restButton, 2500);
+}
+
+function restButton() {
+  clearTimeout(buttonResting);
+  fullScreen.classList.add('resting');
 }
 
 function listen() {
