@@ -168,7 +168,10 @@ describe('the page in Chromium', { skip }, () => {
 
   test('the whole show: its pictures, pace, sound and scenes on the song; Escape in the zoomer; the end screen; playing again', async () => {
     const moments = { sunrise: [1.5, 0.5], 'drop-in': [20, 0.5], fire: [36, 3], colours: [55, 3], zoomer: [90, 3] };
-    const frames = referenceFrames(Object.values(moments));
+    // The first closing picture, unrolled, 5 seconds into the ending, which
+    // begins with the song's order 32 when no Escape cuts the zoomer short.
+    const intoEnding = 5;
+    const frames = referenceFrames([...Object.values(moments), [32 * orderSeconds + intoEnding, 0.5]]);
     const { browser, close } = await launch({ autoplay: true });
     try {
       const { page, lines } = await openShow(browser);
@@ -197,6 +200,9 @@ describe('the page in Chromium', { skip }, () => {
       const escaped = performance.now();
       await page.keyboard.press('Escape');
       await lineMatching(lines, /^morvane: ending/, { after: escaped, timeout: 2000 });
+      const ending = await songSeconds(page);
+      await untilSong(page, ending + intoEnding);
+      assertLikeFrames(await screenshot(page, 'ending'), frames[i], 'ending');
       assert.equal(await endScreen(page, 45_000), 'The show has ended.');
 
       // Each scene began on its order of the song as it was heard.

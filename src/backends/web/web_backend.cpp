@@ -215,7 +215,12 @@ void wait_for_start() {
     }
 }
 
-void show_ended(int status) { morvane_page_show_ended(status); }
+// The program leaves its window to the end of its process, as a Windows
+// program may: the run's end is that end here.
+void show_ended(int status) {
+    web_state.window = false;
+    morvane_page_show_ended(status);
+}
 
 }  // namespace web
 
