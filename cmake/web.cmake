@@ -5,6 +5,11 @@
 # node.
 find_package(Threads REQUIRED)
 
+# The plain versions of the hot loops, which are all that WebAssembly has,
+# are vectorised by the compiler for WebAssembly's SIMD: the zoomer's frame
+# and the title's colours take about a third less time with it.
+add_compile_options(-msimd128)
+
 set(MORVANE_WEB_LIBXMP "" CACHE PATH "libxmp built for WebAssembly with threads (tools/web.sh)")
 set(MORVANE_WEB_ZLIB "" CACHE PATH "zlib built for WebAssembly with threads (tools/web.sh)")
 set(MORVANE_WEB_BENCHMARK "" CACHE PATH "Google Benchmark built for WebAssembly with threads (tools/web.sh)")

@@ -87,8 +87,9 @@ for package in "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"; do
 done
 unset package
 # The web build (tools/web.sh): Debian's Emscripten (which brings its own
-# clang, lld and binaryen), the source packages it builds from, zip and unzip, standing
-# alone as the Windows build's list does. Its tests add Chromium, driven by
-# puppeteer-core from npm (npm itself only where no node brought one).
+# clang, lld and binaryen), the source packages it builds libraries from,
+# zip and unzip, standing alone as the Windows build's list does. Its tests
+# add Chromium, driven by puppeteer-core from npm (npm itself only where no
+# node brought one along).
 WEB_PACKAGES=(cmake make emscripten dpkg-dev zip unzip)
 WEB_TEST_PACKAGES=(chromium)

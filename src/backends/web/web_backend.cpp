@@ -175,6 +175,7 @@ void present(const platform::Frame& frame, bool changed) {
     if (!changed) return;
     page[web::newest_frame] = buffer;
     int32_t number = ++page[web::frames_published];
+    web::wake(web::frames_published);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(longest_draw_wait_ms);
     while (page[web::visible] != 0) {
         int32_t drawn = page[web::frames_drawn];

@@ -47,9 +47,9 @@ let soundFramesHeld = 0; // by the page beyond the worklet
 const image = new ImageData(frameWidth, frameHeight);
 const canvasContext = canvas.getContext('2d', { alpha: false });
 
-// ---- What the page lacks ------------------------------------------------
+// ---- What the browser lacks ---------------------------------------------
 
-function threadsMissing() {
+function whatIsMissing() {
   const missing = [];
   if (typeof WebAssembly !== 'object') return ['WebAssembly'];
   let sharedMemory = false;
@@ -58,6 +58,10 @@ function threadsMissing() {
   } catch {
     sharedMemory = false;
   }
+  // i8x16.splat and i8x16.popcnt: a module that only a browser with
+  // WebAssembly's SIMD takes.
+  const simd = [0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 10, 1, 8, 0, 65, 0, 253, 15, 253, 98, 11];
+  if (!WebAssembly.validate(new Uint8Array(simd))) missing.push("WebAssembly's SIMD instructions");
   if (!self.crossOriginIsolated || typeof SharedArrayBuffer === 'undefined' || !sharedMemory)
     missing.push('WebAssembly threads (SharedArrayBuffer, which a browser gives only to a page that is cross-origin isolated)');
   if (typeof AudioWorkletNode === 'undefined') missing.push('the Web Audio API with AudioWorklet');
@@ -103,7 +107,7 @@ function showMissing(missing) {
       'The page must come over HTTPS (or from this computer) with the headers ' +
       '"Cross-Origin-Opener-Policy: same-origin" and "Cross-Origin-Embedder-Policy: require-corp", ' +
       'or through its service worker, which adds them where the host cannot. ' +
-      'Current Chrome, Edge, Firefox and Safari (15.2 and later) can play it.',
+      'Current Chrome, Edge, Firefox and Safari (16.4 and later) can play it.',
   );
 }
 
@@ -184,26 +188,43 @@ function typeKey({ wParam, lParam }) {
   signalInput();
 }
 
-// The newest frame, at each of the display's refreshes that has one: taken
-// only while the program is not writing it, and checked again once taken,
-// since the program may have gone on to the next one meanwhile.
+// The newest frame, at the display's next refresh: taken only while the
+// program is not writing it, and checked again once taken, since the program
+// may have gone on to the next one meanwhile. False when it was not drawn.
 function draw() {
-  requestAnimationFrame(draw);
   const number = load('frames_published');
-  if (number === lastDrawn) return;
   const buffer = load('newest_frame');
   const lock = buffer ? 'frame_lock_1' : 'frame_lock_0';
-  if (Atomics.compareExchange(shared.words, shared.word[lock], 0, 2) !== 0) return;
+  if (Atomics.compareExchange(shared.words, shared.word[lock], 0, 2) !== 0) return false;
   const current = load('frames_published') === number && load('newest_frame') === buffer;
   if (current) image.data.set(shared.frames[buffer]);
   store(lock, 0);
   wake(lock);
-  if (!current) return;
+  if (!current) return false;
   canvasContext.putImageData(image, 0, 0);
   if (!firstFrameAt) firstFrameAt = performance.now();
   lastDrawn = number;
   store('frames_drawn', number);
   wake('frames_drawn');
+  return true;
+}
+
+// A refresh is asked for only when the program has published a frame not
+// drawn yet: a page whose show stands still costs the browser nothing. The
+// program wakes the page as it publishes; a browser that cannot wait for
+// that (without Atomics.waitAsync) looks at every refresh.
+function watchFrames() {
+  const published = load('frames_published');
+  if (published !== lastDrawn || !Atomics.waitAsync) {
+    requestAnimationFrame(() => {
+      if (load('frames_published') !== lastDrawn) draw();
+      watchFrames();
+    });
+    return;
+  }
+  const waiting = Atomics.waitAsync(shared.words, shared.word.frames_published, published);
+  if (waiting.async) waiting.value.then(watchFrames);
+  else watchFrames();
 }
 
 // What the program asks of the page (src/backends/web/page_calls.js).
@@ -221,7 +242,7 @@ const pageCalls = {
     reportFocus();
     if (worklet?.ready) soundReady(worklet.ready);
     for (; runsAsked > 0; --runsAsked) askForRun();
-    requestAnimationFrame(draw);
+    watchFrames();
   },
   setTitle(title) {
     document.title = title;
@@ -365,9 +386,18 @@ function playAgain() {
   prepareSound();
 }
 
+// In full screen Escape belongs to the show, as on the desktop, where the
+// browser lets a page have it (holding it down leaves full screen there);
+// elsewhere the browser takes it to leave full screen.
 function toggleFullScreen() {
-  if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
-  else document.documentElement.requestFullscreen().catch(() => {});
+  if (document.fullscreenElement) {
+    document.exitFullscreen().catch(() => {});
+    return;
+  }
+  document.documentElement
+    .requestFullscreen()
+    .then(() => navigator.keyboard?.lock?.(['Escape']))
+    .catch(() => {});
 }
 
 // Keys that start nothing: Escape grants no permission to play sound, and
@@ -484,7 +514,7 @@ self.morvane = {
 async function main() {
   listen();
   const canIsolate = await isolated();
-  const missing = threadsMissing();
+  const missing = whatIsMissing();
   if (!canIsolate || missing.length) {
     showMissing(missing.length ? missing : ['WebAssembly threads']);
     return;
