@@ -7,9 +7,9 @@
 //   versions of the hot loops (web_frames), the two taking turns: each
 //   frame's median and minimum over every repetition, on the clock;
 // - the page's size as a host sends it, gzip-compressed;
-// - in headless Chromium: the time from opening the page to its start
-//   screen, from the viewer's key to the first frame, and both together for
-//   a viewer who presses at once;
+// - in headless Chromium: the time from opening the page until the program
+//   waits for the viewer, from the viewer's key to the first frame, and both
+//   together for a viewer who presses at once;
 // - the processor time of the browser and of the page's own process over the
 //   whole show, in steps of 5 seconds (left out with --no-show: the show
 //   takes 4½ minutes).
@@ -95,38 +95,43 @@ function size() {
 
 // ---- The start -------------------------------------------------------------
 
+// In a browser that runs already, as a viewer's does: each time in a fresh
+// context of its own, so that nothing of the page is kept from before.
 async function start(server) {
   console.log('\n== the start in headless Chromium, on 127.0.0.1 (goal: first frame < 1 s)');
   const samples = { ready: [], key: [], both: [] };
-  for (let i = 0; i < 5; ++i) {
-    for (const pressAtOnce of [false, true]) {
-      const { browser, close } = await launch({ autoplay: true });
-      try {
-        const page = await browser.newPage();
-        const opened = performance.now();
-        await page.goto(server.address, { waitUntil: 'domcontentloaded' });
-        await page.waitForFunction(() => self.morvane?.state === 'start', { polling: 5 });
-        if (!pressAtOnce) {
-          // The program loaded and waiting, as when the viewer looks first.
-          await sleep(1500);
-          samples.ready.push(await page.evaluate(() => performance.getEntriesByType('navigation')[0].domContentLoadedEventEnd));
+  const { browser, close } = await launch({ autoplay: true });
+  try {
+    for (let i = 0; i < 6; ++i) {
+      for (const pressAtOnce of [false, true]) {
+        const context = await browser.createBrowserContext();
+        try {
+          const page = await context.newPage();
+          await page.goto(server.address, { waitUntil: 'domcontentloaded' });
+          await page.waitForFunction(() => self.morvane?.state === 'start', { polling: 5 });
+          if (!pressAtOnce) {
+            // The program loaded and waiting, as when the viewer looks first.
+            await page.waitForFunction(() => self.morvane.words() !== null, { polling: 5 });
+            samples.ready.push(await page.evaluate(() => performance.now()));
+            await sleep(1000);
+          }
+          await page.keyboard.press('Enter');
+          await page.waitForFunction(() => self.morvane.firstFrameMs() !== null, { polling: 5, timeout: 30_000 });
+          if (pressAtOnce) samples.both.push(await page.evaluate(() => performance.now()));
+          else samples.key.push(await page.evaluate(() => self.morvane.firstFrameMs()));
+        } finally {
+          await context.close();
         }
-        const pressed = performance.now();
-        await page.keyboard.press('Enter');
-        await page.waitForFunction(() => self.morvane.firstFrameMs() !== null, { polling: 5, timeout: 30_000 });
-        const inPage = await page.evaluate(() => self.morvane.firstFrameMs());
-        if (pressAtOnce) samples.both.push(performance.now() - opened);
-        else samples.key.push(inPage);
-        void pressed;
-      } finally {
-        await close();
       }
     }
+  } finally {
+    await close();
   }
-  const line = (label, values) => console.log(`${label.padEnd(46)} median ${median(values).toFixed(0)} ms (min ${Math.min(...values).toFixed(0)}, max ${Math.max(...values).toFixed(0)})`);
-  line('opening the page to its start screen', samples.ready);
-  line('the key to the first frame (the page loaded)', samples.key);
-  line('opening the page, a key at once, first frame', samples.both);
+  const line = (label, values) =>
+    console.log(`${label.padEnd(50)} median ${median(values).toFixed(0)} ms (min ${Math.min(...values).toFixed(0)}, max ${Math.max(...values).toFixed(0)})`);
+  line('opening the page to the program waiting', samples.ready);
+  line('the key to the first frame, the program waiting', samples.key);
+  line('opening the page, a key at once, to the first frame', samples.both);
 }
 
 // ---- Processor time over the show -------------------------------------------

@@ -13,8 +13,9 @@ export function chromiumMissing() {
   return existsSync(chromium) ? null : `no Chromium at ${chromium}`;
 }
 
-// A browser with a profile of its own, and its close, which removes it.
-export async function launch({ autoplay = false } = {}) {
+// A browser with a profile of its own, and its close, which removes it;
+// `args` adds switches of Chromium's.
+export async function launch({ autoplay = false, args: extra = [] } = {}) {
   const profile = await mkdtemp(join(tmpdir(), 'morvane-chromium-'));
   const args = [
     '--headless',
@@ -31,6 +32,7 @@ export async function launch({ autoplay = false } = {}) {
     '--window-size=1280,1024',
   ];
   if (autoplay) args.push('--autoplay-policy=no-user-gesture-required');
+  args.push(...extra);
   const browser = await puppeteer.launch({
     executablePath: chromium,
     headless: true,

@@ -227,6 +227,40 @@ describe('the page in Chromium', { skip }, () => {
       await close();
     }
   });
+  test('on a display that refreshes faster than 60 times a second, the show keeps its own 60 frames', async () => {
+    // Without its limit, Chromium refreshes as often as it can draw.
+    const { browser, close } = await launch({ autoplay: true, args: ['--disable-frame-rate-limit', '--disable-gpu-vsync'] });
+    try {
+      const { page, lines } = await openShow(browser);
+      await startShow(page, lines);
+      // The sunrise's bars, which move at every frame.
+      await untilSong(page, 4);
+      const refreshes = await page.evaluate(
+        () =>
+          new Promise((done) => {
+            const from = performance.now();
+            let count = 0;
+            const countOne = () => {
+              ++count;
+              if (performance.now() - from < 1000) requestAnimationFrame(countOne);
+              else done(count / ((performance.now() - from) / 1000));
+            };
+            requestAnimationFrame(countOne);
+          }),
+      );
+      const from = await words(page);
+      const fromAt = performance.now();
+      await sleep(4000);
+      const to = await words(page);
+      const made = (to.frames_published - from.frames_published) / ((performance.now() - fromAt) / 1000);
+      console.log(`a display of ${refreshes.toFixed(0)} refreshes a second: ${made.toFixed(1)} frames a second`);
+      assert.ok(refreshes > 90, `Chromium refreshed only ${refreshes.toFixed(0)} times a second`);
+      assert.ok(made > 50 && made < 62, `the show made ${made.toFixed(1)} frames a second`);
+    } finally {
+      await close();
+    }
+  });
+
   test('Escape in the title ends the show, after the keys have all reached it', async () => {
     const { browser, close } = await launch({ autoplay: true });
     try {

@@ -27,8 +27,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <thread>
 
 #include "backends/web/page.h"
@@ -59,11 +57,6 @@ struct WebState {
 };
 WebState web_state;
 
-[[noreturn]] void misuse(const char* what) {
-    std::fprintf(stderr, "morvane: web backend misused: %s\n", what);
-    std::abort();
-}
-
 using Counts = std::chrono::duration<int64_t, std::ratio<1, platform::counts_per_second>>;
 
 void sleep_until_count(int64_t at) {
@@ -72,7 +65,7 @@ void sleep_until_count(int64_t at) {
 }
 
 bool create_window(const char* title, int width, int height) {
-    if (web_state.window) misuse("a second window was asked for while one is open");
+    if (web_state.window) web::misuse("a second window was asked for while one is open");
     if (width != web::frame_width || height != web::frame_height) return false;
     web_state = WebState{.window = true, .runs_started = web_state.runs_started};
     morvane_page_set_title(title);
@@ -161,7 +154,7 @@ void lock_frame(web::Word lock) {
 // that waits for the vertical blank would. A hidden page draws nothing and
 // is not waited for.
 void present(const platform::Frame& frame, bool changed) {
-    if (frame.width != web::frame_width || frame.height != web::frame_height) misuse("a frame of another size");
+    if (frame.width != web::frame_width || frame.height != web::frame_height) web::misuse("a frame of another size");
     PageShared& page = shared();
     int buffer = 1 - page[web::newest_frame];
     if (changed) {

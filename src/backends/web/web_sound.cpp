@@ -14,8 +14,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -49,11 +47,6 @@ struct SoundDevice {
     void* context = nullptr;
 };
 SoundDevice device;
-
-[[noreturn]] void misuse(const char* what) {
-    std::fprintf(stderr, "morvane: web backend misused: %s\n", what);
-    std::abort();
-}
 
 // Pulls a chunk whenever the worklet has taken the ring down to the low
 // water mark; silence is the worklet's own while there is no song.

@@ -18,6 +18,15 @@ const frameHeight = 480;
 // sound only after one.
 const soundRate = 44100;
 const reloadedKey = 'morvane: loaded again for the service worker';
+// The shared words that the page and its worklet use, and the frame locks'
+// states, as src/backends/web/page_shared.h has them.
+const wordsUsed = [
+  'input_signal', 'keys_written', 'keys_taken', 'focused', 'visible', 'start_requests', 'box_open',
+  'frames_published', 'newest_frame', 'frame_lock_0', 'frame_lock_1', 'frames_drawn', 'sound_ready',
+  'sound_playing', 'sound_written', 'sound_read', 'sound_missing', 'sound_loud',
+];
+const frameFree = 0;
+const frameReading = 2;
 
 const element = (id) => document.getElementById(id);
 const stage = element('stage');
@@ -195,10 +204,10 @@ function draw() {
   const number = load('frames_published');
   const buffer = load('newest_frame');
   const lock = buffer ? 'frame_lock_1' : 'frame_lock_0';
-  if (Atomics.compareExchange(shared.words, shared.word[lock], 0, 2) !== 0) return false;
+  if (Atomics.compareExchange(shared.words, shared.word[lock], frameFree, frameReading) !== frameFree) return false;
   const current = load('frames_published') === number && load('newest_frame') === buffer;
   if (current) image.data.set(shared.frames[buffer]);
-  store(lock, 0);
+  store(lock, frameFree);
   wake(lock);
   if (!current) return false;
   canvasContext.putImageData(image, 0, 0);
@@ -231,6 +240,11 @@ function watchFrames() {
 const pageCalls = {
   attach(given) {
     const word = Object.fromEntries(given.wordNames.map((name, index) => [name, index]));
+    const unknown = wordsUsed.filter((name) => !(name in word));
+    if (unknown.length) {
+      showNotice('The show could not start.', `The page and the program are of different builds (${unknown.join(', ')}).`);
+      return;
+    }
     shared = {
       given,
       word,
