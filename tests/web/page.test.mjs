@@ -1,10 +1,12 @@
 // The page in headless Chromium (run by tools/web.sh --test): the start
 // screen; the whole show from a key to its end screen, its pictures judged
 // against the desktop program's own frames of the same moments and seed,
-// its pace, its sound, its scenes on the song, Escape in the zoomer; Escape
-// in the title; a message box; playing again; and the page served without
-// the isolating headers, where its service worker makes them, or the
-// message a browser without WebAssembly threads shows.
+// its pace, its sound, its scenes on the song, Escape in the zoomer, and
+// playing it again; the show's own 60 frames a second on a display that
+// refreshes faster; the pointer and the focus, and Escape in the title; a
+// message box; and the page served without the isolating headers, where
+// its service worker makes them, or the message that a browser without
+// WebAssembly threads shows.
 //
 // MORVANE_WEB_BUILD names the page's folder (build-web), MORVANE_WEB_UNPACKED
 // the zip's page unpacked (served as a host without headers of its own
@@ -261,11 +263,21 @@ describe('the page in Chromium', { skip }, () => {
     }
   });
 
-  test('Escape in the title ends the show, after the keys have all reached it', async () => {
+  test('the pointer shows while another page has the focus; Escape in the title ends the show, after every key', async () => {
     const { browser, close } = await launch({ autoplay: true });
     try {
       const { page, lines } = await openShow(browser);
       await startShow(page, lines);
+      // The focus taken and given back, as the activation of the program's window.
+      const pointerHidden = () => page.evaluate(() => document.getElementById('stage').classList.contains('no-pointer'));
+      await sleep(300);
+      assert.equal(await pointerHidden(), true, 'the pointer shows over the show');
+      const other = await browser.newPage();
+      await other.bringToFront();
+      await page.waitForFunction(() => !document.getElementById('stage').classList.contains('no-pointer'), { timeout: 2000 });
+      await page.bringToFront();
+      await page.waitForFunction(() => document.getElementById('stage').classList.contains('no-pointer'), { timeout: 2000 });
+      await other.close();
       await lineMatching(lines, /^morvane: title/, { timeout: 45_000 });
       // Arrows, held long enough to repeat, and the keypad's: each one taken.
       await page.keyboard.down('ArrowLeft');
@@ -287,34 +299,37 @@ describe('the page in Chromium', { skip }, () => {
     }
   });
 
-  test('a box is a dialog that the show waits for; Return closes it and the show ends as after a failure', async () => {
-    const { browser, close } = await launch({ autoplay: true });
-    try {
-      const page = await browser.newPage();
-      // A browser that cannot play sound: the show's own failure follows.
-      await page.evaluateOnNewDocument(() => {
-        AudioWorklet.prototype.addModule = () => Promise.reject(new Error('no sound here'));
-      });
-      const lines = [];
-      page.on('console', (message) => lines.push({ at: performance.now(), text: message.text() }));
-      await page.goto(servers.isolating.address, { waitUntil: 'load' });
-      await pageState(page, 'start');
-      await page.keyboard.press('Enter');
-      await page.waitForFunction(() => document.getElementById('box').open, { timeout: 20_000 });
-      const box = await page.evaluate(() => ({
-        caption: document.getElementById('box-caption').textContent,
-        text: document.getElementById('box-text').textContent,
-      }));
-      assert.deepEqual(box, { caption: 'Sound Error', text: 'no sound support detected' });
-      await lineMatching(lines, /^morvane: Sound Error: no sound support detected$/);
-      // Keys meant for the box do not reach the show, which waits.
-      await sleep(500);
-      assert.equal(await page.evaluate(() => self.morvane.state), 'running');
-      await page.keyboard.press('Enter');
-      assert.equal(await endScreen(page, 5000), 'The show has ended after an error.');
-      assert.equal(await words(page).then((w) => w.keys_written), 0);
-    } finally {
-      await close();
+  test('a box is a dialog that the show waits for; Return or Escape closes it and the show ends as after a failure', async () => {
+    for (const key of ['Enter', 'Escape']) {
+      const { browser, close } = await launch({ autoplay: true });
+      try {
+        const page = await browser.newPage();
+        // A browser that cannot play sound: the show's own failure follows.
+        await page.evaluateOnNewDocument(() => {
+          AudioWorklet.prototype.addModule = () => Promise.reject(new Error('no sound here'));
+        });
+        const lines = [];
+        page.on('console', (message) => lines.push({ at: performance.now(), text: message.text() }));
+        await page.goto(servers.isolating.address, { waitUntil: 'load' });
+        await pageState(page, 'start');
+        await page.keyboard.press('Enter');
+        await page.waitForFunction(() => document.getElementById('box').open, { timeout: 20_000 });
+        const box = await page.evaluate(() => ({
+          caption: document.getElementById('box-caption').textContent,
+          text: document.getElementById('box-text').textContent,
+        }));
+        assert.deepEqual(box, { caption: 'Sound Error', text: 'no sound support detected' });
+        await lineMatching(lines, /^morvane: Sound Error: no sound support detected$/);
+        // The show waits for the box.
+        await sleep(500);
+        assert.equal(await page.evaluate(() => self.morvane.state), 'running');
+        await page.keyboard.press(key);
+        assert.equal(await endScreen(page, 5000), 'The show has ended after an error.', key);
+        // The keys meant for the box did not reach the show.
+        assert.equal(await words(page).then((w) => w.keys_written), 0);
+      } finally {
+        await close();
+      }
     }
   });
 
