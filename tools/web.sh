@@ -2,17 +2,20 @@
 # Builds morvane as a web page on Debian 12, as root or with sudo, with
 # Debian's Emscripten:
 #
-#   bash tools/web.sh           build-web/: the page, its script, its WebAssembly and
-#                               workers, and build-web/morvane-web.zip for any static host
-#   bash tools/web.sh --serve   the same, then serves build-web on 127.0.0.1 with the
-#                               two headers that WebAssembly threads need
-#   bash tools/web.sh --test    the same, then the show in headless Chromium
-#                               (tests/web/) and the show's frames under node
+#   bash tools/web.sh           build-web/: the page, its script, its WebAssembly
+#                               and workers, and build-web/morvane-web.zip for any
+#                               static host
+#   bash tools/web.sh --serve   the same, then serves build-web on 127.0.0.1 with
+#                               the two headers that WebAssembly threads need
+#   bash tools/web.sh --test    the same, then the show's frames by digest under
+#                               node and the page in headless Chromium (tests/web/)
 #
-# It builds libxmp for WebAssembly from Debian's source package once and
-# keeps it beside ccache's cache (~/.cache/morvane/), so that a fresh clone
-# does not build it again. Where Chromium cannot be installed, --test says so
-# in one line and skips the browser's tests.
+# It builds libxmp (and, for the tests and the benchmark, zlib and Google
+# Benchmark) for WebAssembly from Debian's source packages once and keeps
+# them beside ccache's cache (~/.cache/morvane/), so that a fresh clone does
+# not build them again. Where Chromium cannot be installed, --test says so in
+# one line and skips the browser's tests. bench/web.mjs measures what the
+# build and the tests leave behind.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/packages.sh
