@@ -106,7 +106,10 @@ cmake --build "$build" -j "$jobs" --target morvane
 # What a web host serves, in a folder of its own in the zip: the page, its
 # script and worklet, the service worker, the program and its workers.
 page=(index.html page.css page.js keys.js sound-worklet.js service-worker.js start.png
-  morvane.js morvane.wasm morvane.worker.js)
+  morvane.js morvane.wasm)
+# The threads' own script, where Emscripten writes one (its later versions
+# start the threads from morvane.js itself).
+[ -f "$build/morvane.worker.js" ] && page+=(morvane.worker.js)
 rm -rf "$build/morvane-web" "$build/morvane-web.zip"
 mkdir "$build/morvane-web"
 (cd "$build" && cp "${page[@]}" morvane-web/ && zip -q -X -r morvane-web.zip morvane-web)
