@@ -1,11 +1,17 @@
 # Embeds every file that the resource script lists into the executable, on
 # every system: an assembly file with one .incbin a resource and a table of
-# ids, types and extents that FindResourceA searches.
+# ids, types and extents that FindResourceA searches. WebAssembly's objects
+# keep data only in named sections whose symbols have a size: there every
+# resource has a section of its own.
 function(morvane_embed_resources rc_file out_dir)
   get_filename_component(rc_dir ${rc_file} DIRECTORY)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${rc_file})
   file(STRINGS ${rc_file} lines)
-  set(asm "  .section .rodata\n")
+  if(EMSCRIPTEN)
+    set(asm "")
+  else()
+    set(asm "  .section .rodata\n")
+  endif()
   set(table "")
   set(files "")
   foreach(line IN LISTS lines)
@@ -21,12 +27,21 @@ function(morvane_embed_resources rc_file out_dir)
         message(FATAL_ERROR "resource ${id}: ${file} does not exist")
       endif()
       list(APPEND files ${file})
-      string(APPEND asm "  .balign 16\nmorvane_resource_${id}:\n  .incbin \"${file}\"\nmorvane_resource_${id}_end:\n  .globl morvane_resource_${id}, morvane_resource_${id}_end\n")
+      set(begin morvane_resource_${id})
+      if(EMSCRIPTEN)
+        string(APPEND asm "  .section .rodata.${begin},\"\",@\n  .p2align 4\n${begin}:\n  .incbin \"${file}\"\n"
+               "${begin}_end:\n  .globl ${begin}, ${begin}_end\n  .size ${begin}, ${begin}_end - ${begin}\n"
+               "  .size ${begin}_end, 0\n")
+      else()
+        string(APPEND asm "  .balign 16\n${begin}:\n  .incbin \"${file}\"\n${begin}_end:\n  .globl ${begin}, ${begin}_end\n")
+      endif()
       string(APPEND table "  {${id}, ${type}, morvane_resource_${id}, morvane_resource_${id}_end},\n")
       string(APPEND decls "extern const unsigned char morvane_resource_${id}[], morvane_resource_${id}_end[];\n")
     endif()
   endforeach()
-  string(APPEND asm "  .section .note.GNU-stack,\"\",@progbits\n")
+  if(NOT EMSCRIPTEN)
+    string(APPEND asm "  .section .note.GNU-stack,\"\",@progbits\n")
+  endif()
   file(MAKE_DIRECTORY ${out_dir})
   file(CONFIGURE OUTPUT ${out_dir}/resources.S CONTENT "${asm}")
   file(CONFIGURE OUTPUT ${out_dir}/resource_table.cpp CONTENT

@@ -1,6 +1,6 @@
 # What the tools share: the Debian packages each one needs and their
 # installation, root's rights for it, and the compiler cache.
-# Sourced by run.sh, test.sh, windows.sh and arm64.sh, which read its lists
+# Sourced by run.sh, test.sh, windows.sh, arm64.sh and web.sh, which read its lists
 # and `launcher`.
 # shellcheck shell=bash disable=SC2034
 
@@ -104,3 +104,11 @@ take_test_option() {
     *) echo "$usage" >&2; exit 2 ;;
   esac
 }
+
+# The web build (tools/web.sh): Debian's Emscripten (which brings its own
+# clang, lld and binaryen), the source packages it builds libraries from,
+# zip and unzip, standing alone as the Windows build's list does. Its tests
+# add Chromium, driven by puppeteer-core from npm (npm itself only where no
+# node brought one along).
+WEB_PACKAGES=(cmake make emscripten dpkg-dev zip unzip)
+WEB_TEST_PACKAGES=(chromium)

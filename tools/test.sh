@@ -2,7 +2,8 @@
 # Builds morvane and runs every test: a release build with the whole suite
 # (the real program under a virtual X server included), the Debian package
 # installed, started and removed again (as root), the Windows build under
-# Wine (tools/windows.sh --test), the suite again under AddressSanitizer and
+# Wine (tools/windows.sh --test), the web page under node and in headless
+# Chromium (tools/web.sh --test), the suite again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and the threaded tests under ThreadSanitizer.
 #
 #   bash tools/test.sh           everything
@@ -10,11 +11,12 @@
 #
 # Every package is installed first, one install after the other. Each
 # variant is then configured and built once, in a folder of its own (build,
-# build-windows, build-asan, build-tsan), through ccache. The Windows build
-# and the sanitizer builds start at once, one after the other, at the lowest
-# priority: they take the processor time that the release build and suite
-# leave idle, so that the tests that run the real program in real time keep
-# the processors they need. The ThreadSanitizer build builds only the test
+# build-windows, build-web, build-asan, build-tsan), through ccache. The
+# Windows, web and sanitizer builds start at once, one after the other, at
+# the lowest priority: they take the processor time that the release build
+# and suite leave idle, so that the tests that run the real program in real
+# time keep the processors they need. The web page's tests run beside the
+# show under Wine, which mostly waits as they do. The ThreadSanitizer build builds only the test
 # programs it runs, the sanitizer builds no benchmarks. Every phase says how
 # long it took and the processor time it used, and a table at the end adds
 # them up.
@@ -65,6 +67,10 @@ installs() {
   ensure_source_list
   # Where Wine cannot be installed, the Windows tests say so and skip.
   install_missing "${WINE_PACKAGES[@]}" || echo "Wine could not be installed"
+  install_missing "${WEB_PACKAGES[@]}"
+  # Where Chromium cannot be installed, the web page's tests say so and skip.
+  install_missing "${WEB_TEST_PACKAGES[@]}" || echo "Chromium could not be installed"
+  command -v npm >/dev/null || install_missing npm
 }
 phase "installs" installs
 jobs=$(nproc)
@@ -154,11 +160,12 @@ await() {
 # suite starts early, since its timeline test alone takes minutes. The lanes
 # are not this shell's children: the processor time they take is counted
 # once they are done, not in the phase that happens to see them end.
-lanes=(build-windows build-asan build-tsan build-tsan/suite)
-# Ends the lanes, unless they are done (their processes may be others' by now).
+lanes=(build-windows build-web build-asan build-tsan build-tsan/suite build-web/test)
+# Ends the lanes and the web page's tests, unless they are done (their
+# processes may be others' by now).
 stop_lanes() {
   local name
-  for name in build/lane-a build/lane-b; do
+  for name in build/lane-a build/lane-b build/web-test; do
     [ -e $name.done ] || kill $(process_tree "$(cat $name.pid 2>/dev/null)") 2>/dev/null || true
   done
 }
@@ -177,6 +184,11 @@ lane() {
   )
 }
 windows_build() { background build-windows bash tools/windows.sh; }
+# The page, and the program of its tests that runs under node.
+web_build() {
+  background build-web bash -c "bash tools/web.sh && cmake --build build-web -j $jobs --target web_show_test"
+  [ "$(cut -d' ' -f1 build-web/build.status)" -eq 0 ]
+}
 asan_build() { background build-asan build build-asan all -DMORVANE_SANITIZE=address -DMORVANE_BENCHMARKS=OFF; }
 tsan_build() {
   background build-tsan build build-tsan morvane_threads_tests -DMORVANE_SANITIZE=thread -DMORVANE_BENCHMARKS=OFF
@@ -187,17 +199,42 @@ if ! $quick; then
   mkdir -p build "${lanes[@]}"
   for dir in "${lanes[@]}"; do rm -f "$dir"/build.{status,pid}; done
   rm -f build/lane-{a,b}.{pid,done}
-  lane build/lane-a windows_build asan_build
+  lane build/lane-a windows_build web_build asan_build
   lane build/lane-b tsan_build tsan_suite
   trap stop_lanes EXIT
 fi
+
+# The web page's tests, once the web build is there, in the background at
+# this shell's priority: the page's frames and sound keep real time, as the
+# show under Wine does beside them. Not this shell's children, as the lanes
+# are not. A failed build fails them.
+web_tests() {
+  (
+    (
+      echo $BASHPID >build/web-test.pid
+      while [ ! -e build-web/build.status ]; do sleep 1; done
+      if [ "$(cut -d' ' -f1 build-web/build.status)" -eq 0 ]; then
+        background build-web/test bash tools/web.sh --test
+      else
+        mkdir -p build-web/test
+        echo "the web build failed (its output is in build-web/build.log)" >build-web/test/build.log
+        echo "1 0 0" >build-web/test/build.status
+      fi
+      touch build/web-test.done
+    ) &
+  )
+}
 
 phase "release build" build build all
 phase "release suite" suite build
 if ! $quick; then
   phase "the Debian package: install, start, remove" bash packaging/test_package.sh build
   phase "waiting for the Windows build" await build-windows "Windows build, libxmp included"
+  rm -f build/web-test.{pid,done}
+  web_tests
   phase "the Windows build under Wine" bash tools/windows.sh --test
+  phase "waiting for the web build" await build-web "web build, libxmp included"
+  phase "waiting for the web page's tests" await build-web/test "the web page under node and in Chromium"
   phase "waiting for the ASan and UBSan build" await build-asan "ASan and UBSan build"
   phase "ASan and UBSan suite" suite build-asan
   phase "waiting for the TSan build" await build-tsan "TSan build, threaded tests"

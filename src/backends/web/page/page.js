@@ -1,0 +1,541 @@
+// The page around the show: the start screen, the canvas, the keys, the
+// sound's worklet, the message box and the end of the show. The program
+// runs on a web worker of its own (morvane.js, built with Emscripten) and
+// meets the page in shared memory: the words and areas that
+// src/backends/web/page_shared.h lays out, whose places the program hands
+// over through `attach`. The page never waits for the program: it writes
+// keys, focus and requests, draws the newest frame at each of the
+// display's refreshes, and wakes whoever waits.
+//
+// The address may carry ?seed=N (the same random choices on every run, as
+// the desktop's --seed N) and ?silent (no sound, the song's pace kept).
+import { windowsKey } from './keys.js';
+
+const frameWidth = 640;
+const frameHeight = 480;
+// The program's mixing rate: the sound's context is made at the viewer's
+// first gesture, before the program asks for it, since a browser starts
+// sound only after one.
+const soundRate = 44100;
+const reloadedKey = 'morvane: loaded again for the service worker';
+// The shared words that the page and its worklet use, and the frame locks'
+// states, as src/backends/web/page_shared.h has them.
+const wordsUsed = [
+  'input_signal', 'keys_written', 'keys_taken', 'focused', 'visible', 'start_requests', 'box_open',
+  'frames_published', 'newest_frame', 'frame_lock_0', 'frame_lock_1', 'frames_drawn', 'sound_ready',
+  'sound_playing', 'sound_written', 'sound_read', 'sound_missing', 'sound_loud',
+];
+const frameFree = 0;
+const frameReading = 2;
+
+const element = (id) => document.getElementById(id);
+const stage = element('stage');
+const screen = element('screen');
+const canvas = element('show');
+const startPanel = element('start');
+const startHint = element('start-hint');
+const endedPanel = element('ended');
+const again = element('again');
+const box = element('box');
+const fullScreen = element('full-screen');
+
+// 'loading' until the page knows it can play, then 'start', 'starting',
+// 'running', 'ended'; 'stopped' where it cannot go on.
+let state = 'loading';
+let program = null; // the promise of the running module
+let shared = null; // views of the shared memory, once the program is there
+let runsAsked = 0; // runs asked for before it was
+let audio = null;
+let worklet = null;
+let lastDrawn = 0;
+// When the viewer asked for the current run, and when its first frame came
+// (performance.now()), for the benchmark of the start.
+let runAskedAt = 0;
+let firstFrameAt = 0;
+let soundFramesHeld = 0; // by the page beyond the worklet
+const image = new ImageData(frameWidth, frameHeight);
+const canvasContext = canvas.getContext('2d', { alpha: false });
+
+// ---- What the browser lacks ---------------------------------------------
+
+function whatIsMissing() {
+  const missing = [];
+  if (typeof WebAssembly !== 'object') return ['WebAssembly'];
+  let sharedMemory = false;
+  try {
+    sharedMemory = new WebAssembly.Memory({ initial: 1, maximum: 1, shared: true }).buffer instanceof SharedArrayBuffer;
+  } catch {
+    sharedMemory = false;
+  }
+  // i8x16.splat and i8x16.popcnt: a module that only a browser with
+  // WebAssembly's SIMD takes.
+  const simd = [0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 10, 1, 8, 0, 65, 0, 253, 15, 253, 98, 11];
+  if (!WebAssembly.validate(new Uint8Array(simd))) missing.push("WebAssembly's SIMD instructions");
+  if (!self.crossOriginIsolated || typeof SharedArrayBuffer === 'undefined' || !sharedMemory)
+    missing.push('WebAssembly threads (SharedArrayBuffer, which a browser gives only to a page that is cross-origin isolated)');
+  if (typeof AudioWorkletNode === 'undefined') missing.push('the Web Audio API with AudioWorklet');
+  return missing;
+}
+
+// An isolated page, or false where none can be had. Where the host sent
+// no isolating headers, the service worker adds them: registered, it
+// serves the page once more, and a page it serves still not isolated means
+// that the browser will not isolate it at all.
+async function isolated() {
+  if (self.crossOriginIsolated) {
+    sessionStorage.removeItem(reloadedKey);
+    return true;
+  }
+  if (!('serviceWorker' in navigator) || !self.isSecureContext || sessionStorage.getItem(reloadedKey)) return false;
+  try {
+    await navigator.serviceWorker.register('service-worker.js');
+    await navigator.serviceWorker.ready;
+  } catch (error) {
+    console.warn(`morvane: the service worker could not be registered (${error.message})`);
+    return false;
+  }
+  sessionStorage.setItem(reloadedKey, '1');
+  location.reload();
+  return new Promise(() => {});
+}
+
+function showNotice(title, text) {
+  state = 'stopped';
+  for (const panel of [startPanel, endedPanel]) panel.hidden = true;
+  canvas.hidden = true;
+  element('notice-title').textContent = title;
+  element('notice-text').textContent = text;
+  element('notice').hidden = false;
+  console.error(`morvane: ${title} ${text}`);
+}
+
+function showMissing(missing) {
+  showNotice(
+    'morvane cannot play in this browser.',
+    `It needs ${missing.join(' and ')}. ` +
+      'The page must come over HTTPS (or from this computer) with the headers ' +
+      '"Cross-Origin-Opener-Policy: same-origin" and "Cross-Origin-Embedder-Policy: require-corp", ' +
+      'or through its service worker, which adds them where the host cannot. ' +
+      'Current Chrome, Edge, Firefox and Safari (16.4 and later) can play it.',
+  );
+}
+
+// ---- The program ----------------------------------------------------------
+
+function commandLine() {
+  const options = new URLSearchParams(location.search);
+  const line = [];
+  const seed = options.get('seed');
+  if (seed !== null && /^-?[0-9]+$/.test(seed)) line.push('--seed', seed);
+  if (options.has('silent')) line.push('--silent');
+  return line;
+}
+
+function loadProgram() {
+  const script = document.createElement('script');
+  script.src = 'morvane.js';
+  const loaded = new Promise((resolve, reject) => {
+    script.onload = resolve;
+    script.onerror = () => reject(new Error('morvane.js could not be loaded.'));
+  });
+  document.head.append(script);
+  return loaded.then(() =>
+    self.createMorvane({
+      page: pageCalls,
+      arguments: commandLine(),
+      mainScriptUrlOrBlob: new URL('morvane.js', location.href).href,
+      print: (text) => console.log(text),
+      printErr: (text) => console.error(text),
+      onAbort: (what) => showNotice('The show stopped.', String(what)),
+    }),
+  );
+}
+
+// Wakes whoever of the program's threads waits on `name`.
+function wake(name) {
+  Atomics.notify(shared.words, shared.word[name]);
+}
+
+function store(name, value) {
+  Atomics.store(shared.words, shared.word[name], value);
+}
+
+function load(name) {
+  return Atomics.load(shared.words, shared.word[name]);
+}
+
+function askForRun() {
+  if (!shared) {
+    ++runsAsked;
+    return;
+  }
+  Atomics.add(shared.words, shared.word.start_requests, 1);
+  wake('start_requests');
+}
+
+function signalInput() {
+  Atomics.add(shared.words, shared.word.input_signal, 1);
+  wake('input_signal');
+}
+
+function reportFocus() {
+  if (!shared) return;
+  store('visible', document.visibilityState === 'visible' ? 1 : 0);
+  store('focused', document.hasFocus() ? 1 : 0);
+  signalInput();
+}
+
+// A key as WM_KEYDOWN into the ring; one that the program has not taken
+// in time is dropped, as a full keyboard buffer drops it.
+function typeKey({ wParam, lParam }) {
+  const written = load('keys_written');
+  if (((written - load('keys_taken')) | 0) >= shared.keyRingSize) return;
+  const slot = (written >>> 0) % shared.keyRingSize;
+  shared.keys[slot * 2] = wParam;
+  shared.keys[slot * 2 + 1] = lParam;
+  store('keys_written', (written + 1) | 0);
+  signalInput();
+}
+
+// The newest frame, at the display's next refresh: taken only while the
+// program is not writing it, and checked again once taken, since the program
+// may have gone on to the next one meanwhile. False when it was not drawn.
+function draw() {
+  const number = load('frames_published');
+  const buffer = load('newest_frame');
+  const lock = buffer ? 'frame_lock_1' : 'frame_lock_0';
+  if (Atomics.compareExchange(shared.words, shared.word[lock], frameFree, frameReading) !== frameFree) return false;
+  const current = load('frames_published') === number && load('newest_frame') === buffer;
+  if (current) image.data.set(shared.frames[buffer]);
+  store(lock, frameFree);
+  wake(lock);
+  if (!current) return false;
+  canvasContext.putImageData(image, 0, 0);
+  if (!firstFrameAt) firstFrameAt = performance.now();
+  lastDrawn = number;
+  store('frames_drawn', number);
+  wake('frames_drawn');
+  return true;
+}
+
+// A refresh is asked for only when the program has published a frame not
+// drawn yet: a page whose show stands still costs the browser nothing. The
+// program wakes the page as it publishes; a browser that cannot wait for
+// that (without Atomics.waitAsync) looks at every refresh.
+function watchFrames() {
+  const published = load('frames_published');
+  if (published !== lastDrawn || !Atomics.waitAsync) {
+    requestAnimationFrame(() => {
+      if (load('frames_published') !== lastDrawn) draw();
+      watchFrames();
+    });
+    return;
+  }
+  const waiting = Atomics.waitAsync(shared.words, shared.word.frames_published, published);
+  if (waiting.async) waiting.value.then(watchFrames);
+  else watchFrames();
+}
+
+// What the program asks of the page (src/backends/web/page_calls.js).
+const pageCalls = {
+  attach(given) {
+    const word = Object.fromEntries(given.wordNames.map((name, index) => [name, index]));
+    const unknown = wordsUsed.filter((name) => !(name in word));
+    if (unknown.length) {
+      showNotice('The show could not start.', `The page and the program are of different builds (${unknown.join(', ')}).`);
+      return;
+    }
+    shared = {
+      given,
+      word,
+      words: new Int32Array(given.memory, given.words, given.wordNames.length),
+      keys: new Int32Array(given.memory, given.keys, given.keyRingSize * 2),
+      keyRingSize: given.keyRingSize,
+      frames: given.frames.map((at) => new Uint8Array(given.memory, at, frameWidth * frameHeight * 4)),
+    };
+    reportFocus();
+    if (worklet?.ready) soundReady(worklet.ready);
+    for (; runsAsked > 0; --runsAsked) askForRun();
+    watchFrames();
+  },
+  setTitle(title) {
+    document.title = title;
+  },
+  setIcon(argb, width, height) {
+    const icon = document.createElement('canvas');
+    icon.width = width;
+    icon.height = height;
+    const pixels = new ImageData(width, height);
+    argb.forEach((pixel, i) => {
+      pixels.data[i * 4] = pixel >>> 16;
+      pixels.data[i * 4 + 1] = pixel >>> 8;
+      pixels.data[i * 4 + 2] = pixel;
+      pixels.data[i * 4 + 3] = pixel >>> 24;
+    });
+    icon.getContext('2d').putImageData(pixels, 0, 0);
+    let link = document.querySelector('link[rel="icon"]');
+    if (!link) {
+      link = document.createElement('link');
+      link.rel = 'icon';
+      document.head.append(link);
+    }
+    link.href = icon.toDataURL('image/png');
+  },
+  showCanvas(visible) {
+    canvas.hidden = !visible;
+    if (visible) startPanel.hidden = endedPanel.hidden = true;
+  },
+  setCursor(visible) {
+    stage.classList.toggle('no-pointer', !visible);
+  },
+  displayReleased() {
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+  },
+  showBox(caption, text, isError) {
+    console.log(`morvane: ${caption}: ${text.split('\n').map((line) => line.trim()).filter(Boolean).join(' ')}`);
+    element('box-caption').textContent = caption;
+    element('box-text').textContent = text;
+    box.classList.toggle('error', isError);
+    box.showModal();
+    element('box-ok').focus();
+  },
+  debugText(text, songSeconds) {
+    const heard = songSeconds >= 0 ? ` at ${songSeconds.toFixed(3)} s of the song` : '';
+    console.log(`morvane: ${text.trim()}${heard}`);
+  },
+  // The sound's way out: frames the page holds beyond the worklet, or -1.
+  openSound(rate, wakeAt) {
+    if (!audio || worklet?.ready !== 1 || audio.sampleRate !== rate) return -1;
+    const { given } = shared;
+    try {
+      worklet.node = new AudioWorkletNode(audio, 'morvane-sound', {
+        numberOfInputs: 0,
+        numberOfOutputs: 1,
+        outputChannelCount: [2],
+        processorOptions: {
+          memory: given.memory,
+          words: given.words,
+          wordNames: given.wordNames,
+          sound: given.sound,
+          soundFrames: given.soundFrames,
+          wakeAt,
+        },
+      });
+    } catch (error) {
+      console.error(`morvane: the sound's worklet did not start (${error.message})`);
+      return -1;
+    }
+    worklet.node.connect(audio.destination);
+    soundFramesHeld = Math.round(((audio.baseLatency || 0) + (audio.outputLatency || 0)) * rate);
+    return soundFramesHeld;
+  },
+  closeSound() {
+    if (!worklet?.node) return;
+    worklet.node.port.postMessage('close');
+    worklet.node.disconnect();
+    worklet.node = null;
+  },
+  showEnded(status) {
+    state = 'ended';
+    canvas.hidden = true;
+    element('ended-text').textContent = status === 0 ? 'The show has ended.' : 'The show has ended after an error.';
+    endedPanel.hidden = false;
+    again.focus();
+  },
+};
+
+// ---- The viewer -----------------------------------------------------------
+
+// The sound's context and its worklet, made at the viewer's gesture while
+// the show sets up; the program's sound waits until they are ready.
+function prepareSound() {
+  if (!audio) audio = new AudioContext({ sampleRate: soundRate, latencyHint: 'interactive' });
+  audio.resume().catch((error) => console.warn(`morvane: the sound did not start (${error.message})`));
+  if (worklet) return;
+  worklet = { ready: 0, node: null };
+  audio.audioWorklet.addModule('sound-worklet.js').then(
+    () => soundReady(1),
+    (error) => {
+      console.error(`morvane: the sound's worklet could not be loaded (${error.message})`);
+      soundReady(-1);
+    },
+  );
+}
+
+function soundReady(ready) {
+  worklet.ready = ready;
+  if (!shared) return;
+  store('sound_ready', ready);
+  wake('sound_ready');
+}
+
+// The run is asked for at once (the program takes it when it is there),
+// and the sound's context made in the viewer's gesture itself, as every
+// browser allows.
+function start() {
+  if (state !== 'start') return;
+  state = 'starting';
+  startHint.textContent = 'Starting…';
+  restButton();
+  runAskedAt = performance.now();
+  firstFrameAt = 0;
+  askForRun();
+  prepareSound();
+  program.then(
+    () => {
+      if (state === 'starting') state = 'running';
+    },
+    (error) => showNotice('The show could not start.', error.message),
+  );
+}
+
+function playAgain() {
+  if (state !== 'ended') return;
+  endedPanel.hidden = true;
+  restButton();
+  state = 'running';
+  runAskedAt = performance.now();
+  firstFrameAt = 0;
+  askForRun();
+  prepareSound();
+}
+
+// In full screen Escape belongs to the show, as on the desktop, where the
+// browser lets a page have it (holding it down leaves full screen there);
+// elsewhere the browser takes it to leave full screen.
+function toggleFullScreen() {
+  if (document.fullscreenElement) {
+    document.exitFullscreen().catch(() => {});
+    return;
+  }
+  document.documentElement
+    .requestFullscreen()
+    .then(() => navigator.keyboard?.lock?.(['Escape']))
+    .catch(() => {});
+}
+
+// Keys that start nothing: Escape grants no permission to play sound, and
+// the rest only move the focus or change the next key.
+const notStarting = new Set(['Escape', 'Tab', 'Shift', 'Control', 'Alt', 'Meta', 'AltGraph', 'CapsLock']);
+
+function keyDown(event) {
+  if (box.open) {
+    // The box takes Return and Escape, as the desktop's does, and the keys
+    // meant for it do not reach the show.
+    if (event.key === 'Enter' || event.key === 'Escape') {
+      event.preventDefault();
+      box.close();
+    }
+    return;
+  }
+  if (event.altKey && event.key === 'Enter') {
+    event.preventDefault();
+    toggleFullScreen();
+    return;
+  }
+  if (state === 'start') {
+    if (!notStarting.has(event.key)) {
+      event.preventDefault();
+      start();
+    }
+    return;
+  }
+  if (state !== 'running' || !shared) return;
+  const key = windowsKey(event);
+  if (!key) return;
+  event.preventDefault();
+  typeKey(key);
+}
+
+// The picture as large as whole steps of the screen's own pixels allow,
+// smaller (and then not whole) only on a screen smaller than 640×480, and
+// placed on whole pixels, so that no pixel of the show is blurred.
+function layout() {
+  const ratio = window.devicePixelRatio || 1;
+  const across = Math.floor(stage.clientWidth * ratio);
+  const down = Math.floor(stage.clientHeight * ratio);
+  let scale = Math.min(across / frameWidth, down / frameHeight);
+  if (scale >= 1) scale = Math.floor(scale);
+  const width = Math.floor(frameWidth * scale);
+  const height = Math.floor(frameHeight * scale);
+  screen.style.position = 'absolute';
+  screen.style.left = `${Math.floor((across - width) / 2) / ratio}px`;
+  screen.style.top = `${Math.floor((down - height) / 2) / ratio}px`;
+  screen.style.width = `${width / ratio}px`;
+  screen.style.height = `${height / ratio}px`;
+}
+
+// The full-screen button shows while the pointer moves, then gives the
+// picture back.
+let buttonResting = 0;
+function wakeButton() {
+  fullScreen.classList.remove('resting');
+  clearTimeout(buttonResting);
+  buttonResting = setTimeout(restButton, 2500);
+}
+
+function restButton() {
+  clearTimeout(buttonResting);
+  fullScreen.classList.add('resting');
+}
+
+function listen() {
+  layout();
+  new ResizeObserver(layout).observe(stage);
+  matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener('change', layout);
+  addEventListener('keydown', keyDown);
+  addEventListener('focus', reportFocus);
+  addEventListener('blur', reportFocus);
+  document.addEventListener('visibilitychange', reportFocus);
+  // A press starts, as soon as the button goes down.
+  startPanel.addEventListener('pointerdown', start);
+  again.addEventListener('click', playAgain);
+  box.addEventListener('close', () => {
+    if (!shared) return;
+    store('box_open', 0);
+    wake('box_open');
+  });
+  if (document.fullscreenEnabled) {
+    fullScreen.addEventListener('click', toggleFullScreen);
+    addEventListener('pointermove', wakeButton);
+    wakeButton();
+  } else {
+    fullScreen.hidden = true;
+  }
+}
+
+// What the tests and the benchmark look at.
+self.morvane = {
+  get state() {
+    return state;
+  },
+  // The shared words by name.
+  words() {
+    if (!shared) return null;
+    return Object.fromEntries(Object.keys(shared.word).map((name) => [name, load(name)]));
+  },
+  // Seconds of the song heard (taken by the worklet and through the page).
+  songSeconds() {
+    if (!shared || !audio) return 0;
+    return Math.max(0, load('sound_read') - soundFramesHeld) / audio.sampleRate;
+  },
+  // From the viewer's start to the first frame on the canvas, in ms.
+  firstFrameMs() {
+    return firstFrameAt ? firstFrameAt - runAskedAt : null;
+  },
+};
+
+async function main() {
+  listen();
+  const canIsolate = await isolated();
+  const missing = whatIsMissing();
+  if (!canIsolate || missing.length) {
+    showMissing(missing.length ? missing : ['WebAssembly threads']);
+    return;
+  }
+  program = loadProgram();
+  program.catch((error) => showNotice('The show could not be loaded.', error.message));
+  state = 'start';
+}
+
+main();

@@ -1,0 +1,51 @@
+// The show's sound in the audio thread: each quantum of 128 frames is taken
+// from the ring of 16-bit stereo frames that the program's sound device
+// fills in the shared memory (web_sound.cpp), and the device is woken once
+// the ring holds no more than its low water mark. A ring that has run dry
+// plays silence, counted while the song plays, so that a gap is seen.
+
+// Louder than this counts as sound, not silence (of 32768).
+const whisper = 256;
+
+class MorvaneSound extends AudioWorkletProcessor {
+  constructor(options) {
+    super();
+    const given = options.processorOptions;
+    this.words = new Int32Array(given.memory, given.words, given.wordNames.length);
+    this.word = Object.fromEntries(given.wordNames.map((name, index) => [name, index]));
+    this.ring = new Int16Array(given.memory, given.sound, given.soundFrames * 2);
+    this.ringMask = given.soundFrames - 1;
+    this.wakeAt = given.wakeAt;
+    this.closed = false;
+    this.port.onmessage = () => {
+      this.closed = true;
+    };
+  }
+
+  process(inputs, outputs) {
+    if (this.closed) return false;
+    const { words, word, ring, ringMask } = this;
+    const [left, right] = outputs[0];
+    const count = left.length;
+    const read = Atomics.load(words, word.sound_read);
+    const held = (Atomics.load(words, word.sound_written) - read) | 0;
+    const taken = Math.max(0, Math.min(count, held));
+    let loud = 0;
+    for (let i = 0; i < taken; ++i) {
+      const at = ((read + i) & ringMask) * 2;
+      const l = ring[at], r = ring[at + 1];
+      left[i] = l / 32768;
+      if (right) right[i] = r / 32768;
+      if (l > whisper || l < -whisper || r > whisper || r < -whisper) ++loud;
+    }
+    left.fill(0, taken);
+    if (right) right.fill(0, taken);
+    Atomics.store(words, word.sound_read, (read + taken) | 0);
+    if (loud) Atomics.add(words, word.sound_loud, loud);
+    if (taken < count && Atomics.load(words, word.sound_playing)) Atomics.add(words, word.sound_missing, count - taken);
+    if (held - taken <= this.wakeAt) Atomics.notify(words, word.sound_read);
+    return true;
+  }
+}
+
+registerProcessor('morvane-sound', MorvaneSound);

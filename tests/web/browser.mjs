@@ -1,0 +1,76 @@
+// Debian's Chromium, headless, driven by puppeteer-core, for the page's
+// tests: started on a fresh profile with nothing that would reach out of
+// this machine, sound allowed without a gesture only where a test asks.
+import { mkdtemp, rm } from 'node:fs/promises';
+import { existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+export const chromium = process.env.MORVANE_CHROMIUM ?? '/usr/bin/chromium';
+
+export function chromiumMissing() {
+  return existsSync(chromium) ? null : `no Chromium at ${chromium}`;
+}
+
+// A browser with a profile of its own, and its close, which removes it;
+// `args` adds switches of Chromium's.
+export async function launch({ autoplay = false, args: extra = [] } = {}) {
+  const profile = await mkdtemp(join(tmpdir(), 'morvane-chromium-'));
+  const args = [
+    '--headless',
+    '--no-sandbox',
+    '--disable-gpu',
+    '--disable-quic',
+    '--no-first-run',
+    '--disable-background-networking',
+    '--disable-component-update',
+    '--disable-sync',
+    '--disable-default-apps',
+    '--mute-audio',
+    `--user-data-dir=${profile}`,
+    '--window-size=1280,1024',
+  ];
+  if (autoplay) args.push('--autoplay-policy=no-user-gesture-required');
+  args.push(...extra);
+  const browser = await puppeteer.launch({
+    executablePath: chromium,
+    headless: true,
+    args,
+    defaultViewport: { width: 1280, height: 1024 },
+    protocolTimeout: 120_000,
+  });
+  return {
+    browser,
+    async close() {
+      await browser.close().catch(() => {});
+      await rm(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// A page whose console lines are kept as they come, each with the time it
+// came at (performance.now() of this process, in ms).
+export async function openPage(browser, address) {
+  const page = await browser.newPage();
+  const lines = [];
+  page.on('console', (message) => lines.push({ at: performance.now(), text: message.text() }));
+  page.on('pageerror', (error) => lines.push({ at: performance.now(), text: `page error: ${error.message}` }));
+  await page.goto(address, { waitUntil: 'load' });
+  return { page, lines };
+}
+
+// Waits until a console line matches `pattern`, and returns it.
+export async function lineMatching(lines, pattern, { timeout = 30_000, after = 0 } = {}) {
+  const until = performance.now() + timeout;
+  for (;;) {
+    const line = lines.find((l) => l.at >= after && pattern.test(l.text));
+    if (line) return line;
+    if (performance.now() > until)
+      throw new Error(`no console line like ${pattern} within ${timeout} ms; the page said:\n` +
+        lines.map((l) => `  ${l.text}`).join('\n'));
+    await new Promise((done) => setTimeout(done, 20));
+  }
+}
+
+export const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
