@@ -11,7 +11,7 @@
 
 #include "backends/web/web_backend.h"
 #include "kit/silent_output.h"
-#include "shell/shell.h"
+#include "entry/fresh_start.h"
 #include "standin/calendar.h"
 
 int main(int argc, char** argv) {
@@ -28,8 +28,10 @@ int main(int argc, char** argv) {
     for (bool first = true;; first = false) {
         web::wait_for_start();
         if (!first) {
-            start_afresh();
+            // The show's end released the display already (its shut-down,
+            // or the report of a failure).
             platform::reset_shared_state();
+            start_afresh();
         }
         // Every run with a seed is the same run.
         if (seed) platform::seed_calendar(*seed);
