@@ -186,7 +186,7 @@ lane() {
 windows_build() { background build-windows bash tools/windows.sh; }
 # The page, and the program of its tests that runs under node.
 web_build() {
-  background build-web bash -c "bash tools/web.sh && cmake --build build-web -j $jobs --target web_show_test"
+  background build-web bash -c "bash tools/web.sh && cmake --build build-web -j $jobs --target web_show_test web_frames"
   [ "$(cut -d' ' -f1 build-web/build.status)" -eq 0 ]
 }
 asan_build() { background build-asan build build-asan all -DMORVANE_SANITIZE=address -DMORVANE_BENCHMARKS=OFF; }

@@ -126,9 +126,10 @@ esac
 
 # The tests: the show's frames by digest under node, then the page in
 # headless Chromium, with the desktop program (from the Linux build, made
-# here where it is missing) for the reference frames.
+# here where it is missing) for the reference frames. The benchmark's
+# program under node is built too, so that it keeps building.
 echo "== the show's frames by digest, in WebAssembly under node"
-cmake --build "$build" -j "$jobs" --target web_show_test >/dev/null
+cmake --build "$build" -j "$jobs" --target web_show_test web_frames >/dev/null
 (cd "$build" && ctest --output-on-failure)
 if ! install_missing "${WEB_TEST_PACKAGES[@]}" || ! [ -x /usr/bin/chromium ]; then
   echo "web page tests: skipped, Chromium cannot be installed on this machine"
