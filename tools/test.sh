@@ -152,14 +152,12 @@ await() {
 }
 
 # Two background lanes at the lowest priority, each one step after the
-# other: the Windows build, then the ASan build; the web build, then the
-# TSan build and its suite, whose show runs in virtual time and so loses
-# nothing at a low priority. They take the processor time that this shell's
-# phases leave idle: the release build's links, the Wine tests that mostly
-# wait for the show in real time. The Windows and web builds come first, as
-# their tests do (the web build is the longest where it builds libxmp for
-# WebAssembly: in a lane of its own it is ready when the Windows tests
-# begin, and the ASan build does not wait behind it). The lanes
+# other: the Windows build, then the ASan build; the TSan build, then its
+# suite, whose show runs in virtual time and so loses nothing at a low
+# priority. They take the processor time that this shell's phases leave
+# idle: the release build's links, the Wine tests that mostly wait for the
+# show in real time. The Windows build comes first, as its tests do; the TSan
+# suite starts early, since its timeline test alone takes minutes. The lanes
 # are not this shell's children: the processor time they take is counted
 # once they are done, not in the phase that happens to see them end.
 lanes=(build-windows build-web build-asan build-tsan build-tsan/suite build-web/test)
@@ -201,8 +199,8 @@ if ! $quick; then
   mkdir -p build "${lanes[@]}"
   for dir in "${lanes[@]}"; do rm -f "$dir"/build.{status,pid}; done
   rm -f build/lane-{a,b}.{pid,done}
-  lane build/lane-a windows_build asan_build
-  lane build/lane-b web_build tsan_build tsan_suite
+  lane build/lane-a windows_build web_build asan_build
+  lane build/lane-b tsan_build tsan_suite
   trap stop_lanes EXIT
 fi
 
