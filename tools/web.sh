@@ -145,4 +145,4 @@ echo "== the page in headless Chromium"
 # The zip as a host without headers of its own would serve it.
 rm -rf "$build/unpacked" && mkdir "$build/unpacked" && (cd "$build/unpacked" && unzip -q ../morvane-web.zip)
 MORVANE_WEB_BUILD=$build MORVANE_WEB_UNPACKED=$build/unpacked/morvane-web MORVANE_PROGRAM=$host/morvane \
-  node --test --test-concurrency=1 --test-reporter=spec tests/web/keys.test.mjs tests/web/page.test.mjs
+  node --test --test-concurrency=1 tests/web/keys.test.mjs tests/web/page.test.mjs

@@ -2,15 +2,13 @@
 
 #include <algorithm>
 
+#include "standin/pixel_colours.h"
+
 namespace platform {
 
 namespace {
 
 constexpr int pixel_values = 1 << 16;
-
-// A field of 5 or 6 bits scaled to 0..255 by repeating its top bits.
-inline unsigned widen5(unsigned v) { return v << 3 | v >> 2; }
-inline unsigned widen6(unsigned v) { return v << 2 | v >> 4; }
 
 // BT.709 in 256ths, for 8-bit RGB to limited range: Y = 16 + (47 R + 157 G
 // + 16 B) / 256; the colour differences around 128, each row summing to 0
@@ -82,11 +80,7 @@ void enlarge(const uint16_t* pixels, int width, int y, int scale, std::vector<ui
 }  // namespace
 
 FrameColours::FrameColours(bool is565) : is565_(is565), rgb_(pixel_values) {
-    for (unsigned p = 0; p < pixel_values; ++p) {
-        unsigned r = widen5(is565 ? p >> 11 : (p >> 10) & 31);
-        unsigned g = is565 ? widen6((p >> 5) & 63) : widen5((p >> 5) & 31);
-        rgb_[p] = r << 16 | g << 8 | widen5(p & 31);
-    }
+    for (unsigned p = 0; p < pixel_values; ++p) rgb_[p] = rgb_of(static_cast<uint16_t>(p), is565);
 }
 
 void FrameColours::to_rgb(const uint16_t* pixels, int width, int height, int scale, uint8_t* out, int stride) const {

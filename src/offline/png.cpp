@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "standin/pixel_colours.h"
+
 namespace platform {
 
 namespace {
@@ -19,11 +21,6 @@ void chunk(std::vector<unsigned char>& out, const char* type, const std::vector<
     out.insert(out.end(), type, type + 4);
     out.insert(out.end(), data.begin(), data.end());
     put32(out, static_cast<uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
-}
-
-// A field of `bits` bits scaled to 0..255 by repeating its top bits.
-unsigned char widen(unsigned value, int bits) {
-    return static_cast<unsigned char>(bits == 5 ? (value << 3 | value >> 2) : (value << 2 | value >> 4));
 }
 
 // `raw` holds the rows, each after its filter byte.
@@ -60,11 +57,8 @@ bool write_png(const std::string& path, const uint16_t* pixels, int width, int h
     for (int y = 0; y < height; ++y) {
         raw.push_back(0);  // no filter
         for (int x = 0; x < width; ++x) {
-            unsigned p = pixels[y * width + x];
-            unsigned r = is565 ? p >> 11 : (p >> 10) & 31, g = is565 ? (p >> 5) & 63 : (p >> 5) & 31, b = p & 31;
-            raw.push_back(widen(r, 5));
-            raw.push_back(widen(g, is565 ? 6 : 5));
-            raw.push_back(widen(b, 5));
+            uint32_t rgb = rgb_of(pixels[y * width + x], is565);
+            for (int shift = 16; shift >= 0; shift -= 8) raw.push_back(static_cast<unsigned char>(rgb >> shift));
         }
     }
     return save(path, width, height, rgb_type, raw);

@@ -33,6 +33,7 @@
 #include "backends/web/web_sound.h"
 #include "standin/frame_pacing.h"
 #include "standin/ico.h"
+#include "standin/pixel_colours.h"
 
 namespace {
 
@@ -117,23 +118,14 @@ void wait_for_input(double milliseconds) {
 void idle() { wait_for_input(idle_ms); }
 void wait_events() { wait_for_input(message_wait_ms); }
 
-uint32_t rgba(unsigned red, unsigned green, unsigned blue) { return red | green << 8 | blue << 16 | 0xFF000000u; }
-
-// The frame in the canvas's bytes, each channel widened as the program's
-// screenshots widen it.
+// The frame in the canvas's bytes (red first, opaque), in the colours of the
+// program's screenshots.
 void convert(const platform::Frame& frame, uint32_t* out) {
     for (int y = 0; y < frame.height; ++y, out += frame.width) {
         const uint16_t* row = frame.row(y);
-        if (frame.is565) {
-            for (int x = 0; x < frame.width; ++x) {
-                unsigned p = row[x], r = p >> 11, g = (p >> 5) & 63, b = p & 31;
-                out[x] = rgba(r << 3 | r >> 2, g << 2 | g >> 4, b << 3 | b >> 2);
-            }
-        } else {
-            for (int x = 0; x < frame.width; ++x) {
-                unsigned p = row[x], r = (p >> 10) & 31, g = (p >> 5) & 31, b = p & 31;
-                out[x] = rgba(r << 3 | r >> 2, g << 3 | g >> 2, b << 3 | b >> 2);
-            }
+        for (int x = 0; x < frame.width; ++x) {
+            uint32_t rgb = platform::rgb_of(row[x], frame.is565);
+            out[x] = (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16 | 0xFF000000u;
         }
     }
 }
