@@ -68,6 +68,12 @@ struct PageShared {
     std::atomic<int32_t>& operator[](Word word) { return words[word]; }
 };
 
+// How far the count `later` is ahead of `earlier`: the counts in the words
+// run on past 2^31 and wrap, as the page's Int32Array arithmetic does.
+constexpr int32_t counted_since(int32_t later, int32_t earlier) {
+    return static_cast<int32_t>(static_cast<uint32_t>(later) - static_cast<uint32_t>(earlier));
+}
+
 static_assert(sizeof(std::atomic<int32_t>) == 4 && std::atomic<int32_t>::is_always_lock_free,
               "the page reads the words as an Int32Array");
 

@@ -164,7 +164,7 @@ void present(const platform::Frame& frame, bool changed) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(longest_draw_wait_ms);
     while (page[web::visible] != 0) {
         int32_t drawn = page[web::frames_drawn];
-        if (static_cast<int32_t>(static_cast<uint32_t>(drawn) - static_cast<uint32_t>(number)) >= 0) break;
+        if (web::counted_since(drawn, number) >= 0) break;
         double left = std::chrono::duration<double, std::milli>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0) break;
         web::wait_on(web::frames_drawn, drawn, left);

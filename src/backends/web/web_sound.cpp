@@ -55,7 +55,7 @@ void device_thread() {
     while (!device.closing) {
         int32_t read = page[sound_read];
         int32_t written = page[sound_written];
-        if (static_cast<int32_t>(static_cast<uint32_t>(written) - static_cast<uint32_t>(read)) <= low_water_frames) {
+        if (counted_since(written, read) <= low_water_frames) {
             std::lock_guard lock(device.pulling);
             if (device.pull) {
                 int16_t* at = page.sound + (static_cast<uint32_t>(written) % sound_ring_frames) * 2;
