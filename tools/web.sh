@@ -102,11 +102,12 @@ benchmark=$(build_library benchmark libbenchmark-dev libbenchmark.a build_benchm
 echo "== the page"
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten.cmake -DCMAKE_BUILD_TYPE=Release \
   -DMORVANE_WEB_LIBXMP="$libxmp" -DMORVANE_WEB_ZLIB="$zlib" -DMORVANE_WEB_BENCHMARK="$benchmark" "${launcher[@]}" >/dev/null
-cmake --build "$build" -j "$jobs" --target morvane
+cmake --build "$build" -j "$jobs" --target morvane morvane_offline
 # What a web host serves, in a folder of its own in the zip: the page, its
-# script and worklet, the service worker, the program and its workers.
-page=(index.html page.css page.js keys.js sound-worklet.js service-worker.js start.png
-  morvane.js morvane.wasm)
+# scripts and worklet, its icons and manifest, the service worker, the
+# program and its workers.
+page=(index.html page.css page.js keys.js drag.js sound-worklet.js service-worker.js manifest.webmanifest
+  start.png favicon.ico icon-192.png icon-512.png morvane.js morvane.wasm)
 # The threads' own script, where Emscripten writes one (its later versions
 # start the threads from morvane.js itself).
 [ -f "$build/morvane.worker.js" ] && page+=(morvane.worker.js)
@@ -145,4 +146,4 @@ echo "== the page in headless Chromium"
 # The zip as a host without headers of its own would serve it.
 rm -rf "$build/unpacked" && mkdir "$build/unpacked" && (cd "$build/unpacked" && unzip -q ../morvane-web.zip)
 MORVANE_WEB_BUILD=$build MORVANE_WEB_UNPACKED=$build/unpacked/morvane-web MORVANE_PROGRAM=$host/morvane \
-  node --test --test-concurrency=1 tests/web/keys.test.mjs tests/web/page.test.mjs
+  node --test --test-concurrency=1 tests/web/keys.test.mjs tests/web/drag.test.mjs tests/web/page.test.mjs

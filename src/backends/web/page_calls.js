@@ -61,12 +61,13 @@ mergeInto(LibraryManager.library, {
     Module['page'].debugText(UTF8ToString(text), songSeconds);
   },
 
-  // The sound's way out of the page at `rate` frames a second: the frames
-  // that it holds beyond the worklet's, or -1 where there is none.
+  // The sound's way out of the page at `rate` frames a second, its worklet
+  // waking the device once the ring holds `wakeAt` frames or fewer: the
+  // frames that the page holds beyond the worklet's, or -1 where there is none.
   morvane_page_open_sound__proxy: 'sync',
-  morvane_page_open_sound__sig: 'ii',
-  morvane_page_open_sound: function (rate) {
-    return Module['page'].openSound(rate);
+  morvane_page_open_sound__sig: 'iii',
+  morvane_page_open_sound: function (rate, wakeAt) {
+    return Module['page'].openSound(rate, wakeAt);
   },
 
   morvane_page_close_sound__proxy: 'sync',

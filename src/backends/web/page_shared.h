@@ -36,7 +36,8 @@ namespace web {
     X(sound_written)    /* program: frames written into the sound ring, counting on past its end */           \
     X(sound_read)       /* worklet: frames taken from the ring */                                             \
     X(sound_missing)    /* worklet: frames it played as silence while the ring was empty and sound played */  \
-    X(sound_loud)       /* worklet: frames it played with a sample beyond a whisper */
+    X(sound_loud)       /* worklet: frames it played with a sample beyond a whisper */                        \
+    X(sound_lowest)     /* worklet: the fewest frames the ring held after a quantum, once filled for the song */
 
 #define MORVANE_PAGE_WORD_ENUMERATOR(name) name,
 enum Word { MORVANE_PAGE_WORDS(MORVANE_PAGE_WORD_ENUMERATOR) word_count };

@@ -81,6 +81,7 @@ bool sound_open(int rate, int* latency_frames) {
     page[sound_playing] = 0;
     page[sound_written] = 0;
     page[sound_read] = 0;
+    page[sound_lowest] = sound_ring_frames;
     int page_frames = morvane_page_open_sound(rate, low_water_frames);
     if (page_frames < 0) return false;
     device.open = true;

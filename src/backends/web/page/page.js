@@ -1,5 +1,6 @@
-// The page around the show: the start screen, the canvas, the keys, the
-// sound's worklet, the message box and the end of the show. The program
+// The page around the show: the start screen, the canvas, the keys and
+// the steering by touch, the sound's worklet, the message box, the screen
+// kept on, and the end of the show. The program
 // runs on a web worker of its own (morvane.js, built with Emscripten) and
 // meets the page in shared memory: the words and areas that
 // src/backends/web/page_shared.h lays out, whose places the program hands
@@ -10,6 +11,7 @@
 // The address may carry ?seed=N (the same random choices on every run, as
 // the desktop's --seed N) and ?silent (no sound, the song's pace kept).
 import { windowsKey } from './keys.js';
+import { Drag } from './drag.js';
 
 const frameWidth = 640;
 const frameHeight = 480;
@@ -23,7 +25,7 @@ const reloadedKey = 'morvane: loaded again for the service worker';
 const wordsUsed = [
   'input_signal', 'keys_written', 'keys_taken', 'focused', 'visible', 'start_requests', 'box_open',
   'frames_published', 'newest_frame', 'frame_lock_0', 'frame_lock_1', 'frames_drawn', 'sound_ready',
-  'sound_playing', 'sound_written', 'sound_read', 'sound_missing', 'sound_loud',
+  'sound_playing', 'sound_written', 'sound_read', 'sound_missing', 'sound_loud', 'sound_lowest',
 ];
 const frameFree = 0;
 const frameReading = 2;
@@ -37,11 +39,23 @@ const startHint = element('start-hint');
 const endedPanel = element('ended');
 const again = element('again');
 const box = element('box');
+const controls = element('controls');
+const escapeButton = element('escape');
 const fullScreen = element('full-screen');
+// A device with a touch screen, and one with a mouse or a touchpad.
+const touchScreen = navigator.maxTouchPoints > 0;
+const finePointer = matchMedia('(any-pointer: fine)').matches;
 
 // 'loading' until the page knows it can play, then 'start', 'starting',
 // 'running', 'ended'; 'stopped' where it cannot go on.
 let state = 'loading';
+// While the show is on, from its start screen, a swipe over the page is
+// the show's (page.css).
+const showStates = new Set(['start', 'starting', 'running']);
+function setState(next) {
+  state = next;
+  document.documentElement.classList.toggle('show', showStates.has(next));
+}
 let program = null; // the promise of the running module
 let shared = null; // views of the shared memory, once the program is there
 let runsAsked = 0; // runs asked for before it was
@@ -53,6 +67,8 @@ let lastDrawn = 0;
 let runAskedAt = 0;
 let firstFrameAt = 0;
 let soundFramesHeld = 0; // by the page beyond the worklet
+let soundWakeAt = 0; // the ring's low water mark, where the worklet wakes the device
+const keysTyped = {}; // by virtual key, for the tests
 const image = new ImageData(frameWidth, frameHeight);
 const canvasContext = canvas.getContext('2d', { alpha: false });
 
@@ -100,9 +116,11 @@ async function isolated() {
 }
 
 function showNotice(title, text) {
-  state = 'stopped';
+  setState('stopped');
   for (const panel of [startPanel, endedPanel]) panel.hidden = true;
   canvas.hidden = true;
+  escapeButton.hidden = true;
+  letScreenSleep();
   element('notice-title').textContent = title;
   element('notice-text').textContent = text;
   element('notice').hidden = false;
@@ -195,6 +213,12 @@ function typeKey({ wParam, lParam }) {
   shared.keys[slot * 2 + 1] = lParam;
   store('keys_written', (written + 1) | 0);
   signalInput();
+  keysTyped[wParam] = (keysTyped[wParam] ?? 0) + 1;
+}
+
+// A key by its place on the keyboard (event.code), as if pressed.
+function press(code, repeat = false) {
+  if (state === 'running' && shared) typeKey(windowsKey({ code, key: code, repeat }));
 }
 
 // The newest frame, at the display's next refresh: taken only while the
@@ -299,13 +323,16 @@ const pageCalls = {
     box.showModal();
     element('box-ok').focus();
   },
+  // The program names each scene as it begins, and its shutdown.
   debugText(text, songSeconds) {
     const heard = songSeconds >= 0 ? ` at ${songSeconds.toFixed(3)} s of the song` : '';
     console.log(`morvane: ${text.trim()}${heard}`);
+    sceneBegins(text.trim());
   },
   // The sound's way out: frames the page holds beyond the worklet, or -1.
   openSound(rate, wakeAt) {
     if (!audio || worklet?.ready !== 1 || audio.sampleRate !== rate) return -1;
+    soundWakeAt = wakeAt;
     const { given } = shared;
     try {
       worklet.node = new AudioWorkletNode(audio, 'morvane-sound', {
@@ -336,8 +363,10 @@ const pageCalls = {
     worklet.node = null;
   },
   showEnded(status) {
-    state = 'ended';
+    setState('ended');
     canvas.hidden = true;
+    escapeButton.hidden = true;
+    letScreenSleep();
     element('ended-text').textContent = status === 0 ? 'The show has ended.' : 'The show has ended after an error.';
     endedPanel.hidden = false;
     again.focus();
@@ -350,7 +379,7 @@ const pageCalls = {
 // the show sets up; the program's sound waits until they are ready.
 function prepareSound() {
   if (!audio) audio = new AudioContext({ sampleRate: soundRate, latencyHint: 'interactive' });
-  audio.resume().catch((error) => console.warn(`morvane: the sound did not start (${error.message})`));
+  resumeSound();
   if (worklet) return;
   worklet = { ready: 0, node: null };
   audio.audioWorklet.addModule('sound-worklet.js').then(
@@ -362,6 +391,13 @@ function prepareSound() {
   );
 }
 
+// A context that the browser suspended or interrupted (a phone's call, the
+// page long hidden) plays on where the viewer has once started it.
+function resumeSound() {
+  if (audio && audio.state !== 'running')
+    audio.resume().catch((error) => console.warn(`morvane: the sound did not start (${error.message})`));
+}
+
 function soundReady(ready) {
   worklet.ready = ready;
   if (!shared) return;
@@ -369,48 +405,108 @@ function soundReady(ready) {
   wake('sound_ready');
 }
 
+// The screen kept on while the show plays, where the browser can (the
+// Screen Wake Lock API). The browser lets the lock go when the page is
+// hidden, so it is asked for again when the page comes back.
+let wakeLock = null;
+let wakeWanted = false;
+let wakeAsked = false;
+async function keepScreenOn() {
+  wakeWanted = true;
+  if (!navigator.wakeLock || wakeLock || wakeAsked || document.visibilityState !== 'visible') return;
+  wakeAsked = true;
+  try {
+    const lock = await navigator.wakeLock.request('screen');
+    lock.addEventListener('release', () => {
+      if (wakeLock === lock) wakeLock = null;
+    });
+    wakeLock = lock;
+    if (!wakeWanted) letScreenSleep();
+  } catch (error) {
+    console.warn(`morvane: the screen may dim during the show (${error.message})`);
+  } finally {
+    wakeAsked = false;
+  }
+}
+
+function letScreenSleep() {
+  wakeWanted = false;
+  wakeLock?.release().catch(() => {});
+  wakeLock = null;
+}
+
+// What Escape does in each scene that the program names as it begins: in
+// the zoomer it skips to the closing pictures; before it, and in them, it
+// ends the show.
+const escapeLabels = {
+  Skip: 'Skip to the closing pictures (Escape)',
+  End: 'End the show (Escape)',
+};
+function sceneBegins(scene) {
+  if (scene === 'shutdown') {
+    escapeButton.hidden = true;
+    return;
+  }
+  labelEscape(scene === 'zoomer' ? 'Skip' : 'End');
+}
+
+function labelEscape(label) {
+  escapeButton.textContent = label;
+  escapeButton.title = escapeLabels[label];
+}
+
+// The show begins: its Escape control is there from now on, and the
+// controls show where a finger started it, so that it learns where they are.
+function showBegins(event) {
+  runAskedAt = performance.now();
+  firstFrameAt = 0;
+  labelEscape('End');
+  escapeButton.hidden = false;
+  if (event?.pointerType && event.pointerType !== 'mouse') wakeControls();
+  else restControls();
+  askForRun();
+  prepareSound();
+  keepScreenOn();
+}
+
 // The run is asked for at once (the program takes it when it is there),
 // and the sound's context made in the viewer's gesture itself, as every
 // browser allows.
-function start() {
+function start(event) {
   if (state !== 'start') return;
-  state = 'starting';
+  setState('starting');
   startHint.textContent = 'Starting…';
-  restButton();
-  runAskedAt = performance.now();
-  firstFrameAt = 0;
-  askForRun();
-  prepareSound();
+  showBegins(event);
   program.then(
     () => {
-      if (state === 'starting') state = 'running';
+      if (state === 'starting') setState('running');
     },
     (error) => showNotice('The show could not start.', error.message),
   );
 }
 
-function playAgain() {
+function playAgain(event) {
   if (state !== 'ended') return;
   endedPanel.hidden = true;
-  restButton();
-  state = 'running';
-  runAskedAt = performance.now();
-  firstFrameAt = 0;
-  askForRun();
-  prepareSound();
+  setState('running');
+  showBegins(event);
 }
 
 // In full screen Escape belongs to the show, as on the desktop, where the
 // browser lets a page have it (holding it down leaves full screen there);
-// elsewhere the browser takes it to leave full screen.
+// elsewhere the browser takes it to leave full screen. A phone turns to
+// landscape, where the browser lets a page turn it.
 function toggleFullScreen() {
   if (document.fullscreenElement) {
     document.exitFullscreen().catch(() => {});
     return;
   }
   document.documentElement
-    .requestFullscreen()
-    .then(() => navigator.keyboard?.lock?.(['Escape']))
+    .requestFullscreen({ navigationUI: 'hide' })
+    .then(() => {
+      navigator.keyboard?.lock?.(['Escape']);
+      if (touchScreen) window.screen.orientation?.lock?.('landscape').catch(() => {});
+    })
     .catch(() => {});
 }
 
@@ -436,7 +532,7 @@ function keyDown(event) {
   if (state === 'start') {
     if (!notStarting.has(event.key)) {
       event.preventDefault();
-      start();
+      start(event);
     }
     return;
   }
@@ -447,15 +543,51 @@ function keyDown(event) {
   typeKey(key);
 }
 
-// The picture as large as whole steps of the screen's own pixels allow,
-// smaller (and then not whole) only on a screen smaller than 640×480, and
-// placed on whole pixels, so that no pixel of the show is blurred.
+// A press on the start screen starts the show: a mouse's as its button goes
+// down, a finger's or a pen's as it lifts, which is when a browser lets the
+// page start sound for it.
+function pressStarts(event) {
+  if ((event.type === 'pointerdown') === (event.pointerType === 'mouse')) start(event);
+}
+
+// A drag over the show steers as the arrow keys do (drag.js), with the
+// mouse's button held or a finger; a tap only shows the controls. The
+// pointer that started the show steers nothing.
+const dragSteps = 32; // key steps across the picture's width
+let drag = null;
+function dragStarts(event) {
+  wakeControls();
+  const onControl = event.target.closest('button') || startPanel.contains(event.target);
+  if (state !== 'running' || box.open || !event.isPrimary || event.button !== 0 || onControl) return;
+  drag = { pointer: event.pointerId, steps: new Drag(event.clientX, event.clientY) };
+  stage.setPointerCapture(event.pointerId);
+}
+
+function dragMoves(event) {
+  if (drag?.pointer !== event.pointerId) return;
+  const step = screen.getBoundingClientRect().width / dragSteps;
+  for (const { code, repeat } of drag.steps.moveTo(event.clientX, event.clientY, step)) press(code, repeat);
+}
+
+function dragEnds(event) {
+  if (drag?.pointer === event.pointerId) drag = null;
+}
+
+// The picture as large as the screen allows, placed on whole device pixels
+// so that no pixel of the show is blurred. On a screen of one or a few
+// device pixels to a CSS pixel it grows in whole steps of them, so that
+// every pixel of the show is a block of one size; on a dense one (a phone:
+// 2 or more) it fills the space, its blocks one device pixel apart in size
+// at most, which is too fine to see there, where a whole step would leave
+// two fifths of a phone's width black. Smaller than 640×480 only on a
+// screen that is.
+const denseScreen = 2;
 function layout() {
   const ratio = window.devicePixelRatio || 1;
   const across = Math.floor(stage.clientWidth * ratio);
   const down = Math.floor(stage.clientHeight * ratio);
   let scale = Math.min(across / frameWidth, down / frameHeight);
-  if (scale >= 1) scale = Math.floor(scale);
+  if (scale >= 1 && ratio < denseScreen) scale = Math.floor(scale);
   const width = Math.floor(frameWidth * scale);
   const height = Math.floor(frameHeight * scale);
   screen.style.position = 'absolute';
@@ -465,43 +597,82 @@ function layout() {
   screen.style.height = `${height / ratio}px`;
 }
 
-// The full-screen button shows while the pointer moves, then gives the
-// picture back.
-let buttonResting = 0;
-function wakeButton() {
-  fullScreen.classList.remove('resting');
-  clearTimeout(buttonResting);
-  buttonResting = setTimeout(restButton, 2500);
+// The controls show while the pointer moves or a finger touches, then give
+// the picture back.
+let controlsResting = 0;
+function wakeControls() {
+  controls.classList.remove('resting');
+  clearTimeout(controlsResting);
+  controlsResting = setTimeout(restControls, touchScreen ? 4000 : 2500);
 }
 
-function restButton() {
-  clearTimeout(buttonResting);
-  fullScreen.classList.add('resting');
+function restControls() {
+  clearTimeout(controlsResting);
+  controls.classList.add('resting');
+}
+
+// The page shown again after it was hidden or frozen (another app, the
+// screen off): the show has gone on with the song, and its sound and the
+// screen's lock come back.
+function comeBack() {
+  reportFocus();
+  if (document.visibilityState !== 'visible') return;
+  if (state === 'running' || state === 'starting') resumeSound();
+  if (wakeWanted) keepScreenOn();
+}
+
+function startHintText() {
+  if (!touchScreen) return 'Click or press a key to start';
+  return finePointer ? 'Tap, click or press a key to start' : 'Tap to start';
 }
 
 function listen() {
   layout();
   new ResizeObserver(layout).observe(stage);
   matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener('change', layout);
+  startHint.textContent = startHintText();
   addEventListener('keydown', keyDown);
   addEventListener('focus', reportFocus);
   addEventListener('blur', reportFocus);
-  document.addEventListener('visibilitychange', reportFocus);
-  // A press starts, as soon as the button goes down.
-  startPanel.addEventListener('pointerdown', start);
+  document.addEventListener('visibilitychange', comeBack);
+  document.addEventListener('resume', comeBack);
+  startPanel.addEventListener('pointerdown', pressStarts);
+  startPanel.addEventListener('pointerup', pressStarts);
+  stage.addEventListener('pointerdown', dragStarts);
+  stage.addEventListener('pointermove', dragMoves);
+  for (const end of ['pointerup', 'pointercancel', 'lostpointercapture']) stage.addEventListener(end, dragEnds);
+  // A long press is the show's too, not the browser's menu.
+  stage.addEventListener('contextmenu', (event) => {
+    if (state === 'running') event.preventDefault();
+  });
   again.addEventListener('click', playAgain);
+  escapeButton.addEventListener('click', () => press('Escape'));
   box.addEventListener('close', () => {
     if (!shared) return;
     store('box_open', 0);
     wake('box_open');
   });
-  if (document.fullscreenEnabled) {
-    fullScreen.addEventListener('click', toggleFullScreen);
-    addEventListener('pointermove', wakeButton);
-    wakeButton();
-  } else {
-    fullScreen.hidden = true;
-  }
+  if (document.fullscreenEnabled) fullScreen.addEventListener('click', toggleFullScreen);
+  else fullScreen.hidden = true;
+  addEventListener('pointermove', (event) => {
+    if (event.pointerType === 'mouse') wakeControls();
+  });
+  wakeControls();
+}
+
+// The service worker keeps the page's files for offline use once the page
+// has what it needs, so that its fetches do not compete with the page's
+// own; a new build that it brings is taken up at once while the show has
+// not begun.
+function keepForOffline() {
+  if (!('serviceWorker' in navigator) || !self.isSecureContext) return;
+  const controlled = Boolean(navigator.serviceWorker.controller);
+  navigator.serviceWorker.addEventListener('controllerchange', () => {
+    if (controlled && state === 'start') location.reload();
+  });
+  navigator.serviceWorker
+    .register('service-worker.js')
+    .catch((error) => console.warn(`morvane: the page will not play offline (${error.message})`));
 }
 
 // What the tests and the benchmark look at.
@@ -523,6 +694,16 @@ self.morvane = {
   firstFrameMs() {
     return firstFrameAt ? firstFrameAt - runAskedAt : null;
   },
+  // The keys the page has typed into the show, by virtual key.
+  keysTyped() {
+    return { ...keysTyped };
+  },
+  soundWakeAt() {
+    return soundWakeAt;
+  },
+  screenKeptOn() {
+    return Boolean(wakeLock && !wakeLock.released);
+  },
 };
 
 async function main() {
@@ -534,8 +715,8 @@ async function main() {
     return;
   }
   program = loadProgram();
-  program.catch((error) => showNotice('The show could not be loaded.', error.message));
-  state = 'start';
+  program.then(keepForOffline, (error) => showNotice('The show could not be loaded.', error.message));
+  setState('start');
 }
 
 main();

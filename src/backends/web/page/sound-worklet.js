@@ -2,7 +2,9 @@
 // from the ring of 16-bit stereo frames that the program's sound device
 // fills in the shared memory (web_sound.cpp), and the device is woken once
 // the ring holds no more than its low water mark. A ring that has run dry
-// plays silence, counted while the song plays, so that a gap is seen.
+// plays silence, counted while the song plays, so that a gap is seen; and
+// the fewest frames the ring held once the device had filled it for the
+// song, so that a wake that came late is seen too.
 
 // Louder than this counts as sound, not silence (of 32768).
 const whisper = 256;
@@ -16,6 +18,7 @@ class MorvaneSound extends AudioWorkletProcessor {
     this.ring = new Int16Array(given.memory, given.sound, given.soundFrames * 2);
     this.ringMask = given.soundFrames - 1;
     this.wakeAt = given.wakeAt;
+    this.filled = false; // for the song playing now
     this.closed = false;
     this.port.onmessage = () => {
       this.closed = true;
@@ -42,9 +45,23 @@ class MorvaneSound extends AudioWorkletProcessor {
     if (right) right.fill(0, taken);
     Atomics.store(words, word.sound_read, (read + taken) | 0);
     if (loud) Atomics.add(words, word.sound_loud, loud);
-    if (taken < count && Atomics.load(words, word.sound_playing)) Atomics.add(words, word.sound_missing, count - taken);
-    if (held - taken <= this.wakeAt) Atomics.notify(words, word.sound_read);
+    const left = held - taken;
+    if (Atomics.load(words, word.sound_playing)) {
+      if (taken < count) Atomics.add(words, word.sound_missing, count - taken);
+      this.noteFill(left);
+    } else {
+      this.filled = false;
+    }
+    if (left <= this.wakeAt) Atomics.notify(words, word.sound_read);
     return true;
+  }
+
+  // The ring starts empty and the device fills it at the song's start in
+  // one go: from then on it should never hold much less than the mark.
+  noteFill(left) {
+    const { words, word } = this;
+    if (!this.filled) this.filled = left > this.wakeAt;
+    if (this.filled && left < Atomics.load(words, word.sound_lowest)) Atomics.store(words, word.sound_lowest, left);
   }
 }
 
