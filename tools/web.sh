@@ -106,7 +106,7 @@ cmake --build "$build" -j "$jobs" --target morvane morvane_offline
 # What a web host serves, in a folder of its own in the zip: the page, its
 # scripts and worklet, its icons and manifest, the service worker, the
 # program and its workers.
-page=(index.html page.css page.js keys.js drag.js sound-worklet.js service-worker.js manifest.webmanifest
+page=(index.html page.js keys.js drag.js wasm-compiler.js sound-worklet.js service-worker.js manifest.webmanifest
   start.png favicon.ico icon-192.png icon-512.png morvane.js morvane.wasm)
 # The threads' own script, where Emscripten writes one (its later versions
 # start the threads from morvane.js itself).

@@ -1,8 +1,10 @@
 // Debian's Chromium, headless, driven by puppeteer-core, for the page's
 // tests: started on a fresh profile with nothing that would reach out of
-// this machine, sound allowed without a gesture only where a test asks.
+// this machine, sound allowed without a gesture only where a test asks;
+// a phone's screen; and axe-core's look at the page's accessibility.
 import { mkdtemp, rm } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
@@ -74,3 +76,20 @@ export async function lineMatching(lines, pattern, { timeout = 30_000, after = 0
 }
 
 export const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+// A phone held upright, as Chromium emulates one: 412×915 CSS pixels of
+// 2.625 device pixels each, with touch; turned, it is landscape.
+export const phone = { width: 412, height: 915, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true };
+export const phoneTurned = { ...phone, width: phone.height, height: phone.width, isLandscape: true };
+export const phoneAgent =
+  'Mozilla/5.0 (Linux; Android 14; Pixel 7) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 Mobile Safari/537.36';
+
+// What axe-core finds wrong with the page as it is now, one line a rule.
+const axeScript = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
+export async function axeViolations(page) {
+  await page.addScriptTag({ path: axeScript });
+  return page.evaluate(async () => {
+    const { violations } = await self.axe.run(document);
+    return violations.map(({ id, help, nodes }) => `${id}: ${help} (${nodes.map((n) => n.target.join(' ')).join(', ')})`);
+  });
+}

@@ -18,7 +18,7 @@ import { spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { chromiumMissing, launch, lineMatching, openPage, sleep } from './browser.mjs';
+import { axeViolations, chromiumMissing, launch, lineMatching, openPage, sleep } from './browser.mjs';
 import { judge, readPng, unscale } from './pictures.mjs';
 import { serve } from './server.mjs';
 
@@ -151,6 +151,7 @@ describe('the page in Chromium', { skip }, () => {
         isolated: self.crossOriginIsolated,
       }));
       assert.deepEqual(start, { hint: 'Click or press a key to start', picture: 640, canvas: true, isolated: true });
+      assert.deepEqual(await axeViolations(page), []);
       // The picture alone, without the hint and the full-screen button over it.
       await page.evaluate(() => {
         for (const id of ['start-hint', 'full-screen']) document.getElementById(id).hidden = true;
@@ -162,7 +163,9 @@ describe('the page in Chromium', { skip }, () => {
       assert.deepEqual(seen.picture.rgb, readPng(join(build, 'start.png')).rgb, 'the start picture is the title as the program shows it');
       for (const y of [0, 31, 992, 1023])
         for (let x = 0; x < 1280; x += 7) assert.deepEqual([...seen.shot.rgb.subarray((y * 1280 + x) * 3, (y * 1280 + x) * 3 + 3)], [0, 0, 0]);
-      assert.equal(await words(page).then((w) => w.frames_published), 0, 'nothing is drawn before the start');
+      // The program is compiled by now, and made only when the viewer starts it.
+      await page.waitForFunction(() => self.morvane.compiled(), { timeout: 30_000 });
+      assert.equal(await words(page), null, 'the program was made before the start');
     } finally {
       await close();
     }
@@ -202,6 +205,7 @@ describe('the page in Chromium', { skip }, () => {
       }
 
       // Escape in the zoomer: the closing pictures at once, then the end.
+      assert.equal(await page.$eval('#escape', (button) => button.textContent), 'Skip');
       const escaped = performance.now();
       await page.keyboard.press('Escape');
       await lineMatching(lines, /^morvane: ending/, { after: escaped, timeout: 2000 });
@@ -218,9 +222,14 @@ describe('the page in Chromium', { skip }, () => {
           `${scene} began at ${heard(scene)} s of the song, its order ${order} at ${(order * orderSeconds).toFixed(3)} s`);
       }
       const sound = await words(page);
-      console.log(`sound: ${sound.sound_read} frames played, ${sound.sound_loud} of them loud, ${sound.sound_missing} missing`);
+      const lowWater = await page.evaluate(() => self.morvane.soundWakeAt());
+      console.log(`sound: ${sound.sound_read} frames played, ${sound.sound_loud} of them loud, ${sound.sound_missing} missing; ` +
+        `the ring held ${sound.sound_lowest} frames at the least, its low water mark ${lowWater}`);
       assert.ok(sound.sound_loud > sound.sound_read / 2, 'the song is mostly heard, not silence');
       assert.ok(sound.sound_missing < sound.sound_read / 20, 'the sound had gaps in more than a twentieth of its time');
+      // The worklet wakes the device as the ring reaches the mark, and the
+      // device fills it before the worklet's next quantum of 128 frames.
+      assert.ok(lowWater > 0 && sound.sound_lowest >= lowWater - 128, `the ring fell to ${sound.sound_lowest} frames`);
 
       // Again from the end screen: a fresh run from the sunrise.
       const again = performance.now();
@@ -299,6 +308,7 @@ describe('the page in Chromium', { skip }, () => {
       const escaped = performance.now();
       await page.keyboard.press('Escape');
       assert.equal(await endScreen(page, 5000), 'The show has ended.');
+      assert.deepEqual(await axeViolations(page), []);
       await lineMatching(lines, /^morvane: shutdown/, { after: escaped, timeout: 1000 });
       assert.ok(!lines.some((l) => /^morvane: (zoomer|ending)/.test(l.text)), 'the show went on after Escape');
       assert.ok(performance.now() - escaped < 3000, 'the show took long to end');
@@ -327,6 +337,7 @@ describe('the page in Chromium', { skip }, () => {
           text: document.getElementById('box-text').textContent,
         }));
         assert.deepEqual(box, { caption: 'Sound Error', text: 'no sound support detected' });
+        if (key === 'Enter') assert.deepEqual(await axeViolations(page), []);
         await lineMatching(lines, /^morvane: Sound Error: no sound support detected$/);
         // The show waits for the box.
         await sleep(500);
@@ -374,6 +385,7 @@ describe('the page in Chromium', { skip }, () => {
       assert.ok(notice.shown);
       for (const needed of ['SharedArrayBuffer', 'Cross-Origin-Opener-Policy: same-origin', 'Cross-Origin-Embedder-Policy: require-corp'])
         assert.ok(notice.text.includes(needed), `the message does not name ${needed}: ${notice.text}`);
+      assert.deepEqual(await axeViolations(page), []);
     } finally {
       await close();
     }

@@ -1,9 +1,12 @@
 // Serves a folder (build-web) on 127.0.0.1, as tools/web.sh --serve and the
 // browser tests do: with the two headers that make the page cross-origin
-// isolated, or, to stand for a static host that sets none, without them.
+// isolated, or, to stand for a static host that sets none, without them;
+// gzip-compressed where the browser takes it, as a web host sends it.
 //
 //   node tests/web/server.mjs FOLDER [--port N] [--no-headers]
 import { createServer } from 'node:http';
+import { promisify } from 'node:util';
+import { gzip as gzipAsync } from 'node:zlib';
 import { readFile, stat } from 'node:fs/promises';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -15,9 +18,26 @@ const types = {
   '.css': 'text/css; charset=utf-8',
   '.wasm': 'application/wasm',
   '.png': 'image/png',
+  '.ico': 'image/x-icon',
+  '.webmanifest': 'application/manifest+json',
   '.zip': 'application/zip',
   '.txt': 'text/plain; charset=utf-8',
 };
+
+// What a host compresses: text and the program, not the pictures.
+const compressed = new Set(['.html', '.js', '.mjs', '.css', '.wasm', '.txt', '.webmanifest', '.ico']);
+// Compressed once a version of a file, away from the server's own thread,
+// which would keep other answers waiting while it packs the program.
+const gzipped = new Map(); // file → { mtimeMs, body: promise }
+const pack = promisify(gzipAsync);
+
+function gzip(file, body, mtimeMs) {
+  const kept = gzipped.get(file);
+  if (kept?.mtimeMs === mtimeMs) return kept.body;
+  const packed = pack(body);
+  gzipped.set(file, { mtimeMs, body: packed });
+  return packed;
+}
 
 export const isolatingHeaders = {
   'Cross-Origin-Opener-Policy': 'same-origin',
@@ -36,10 +56,15 @@ export function serve(folder, { port = 0, headers = true } = {}) {
     }
     try {
       if ((await stat(file)).isDirectory()) file = join(file, 'index.html');
-      const body = await readFile(file);
+      let body = await readFile(file);
+      const type = extname(file);
+      const packed = compressed.has(type) && /\bgzip\b/.test(request.headers['accept-encoding'] ?? '');
+      if (packed) body = await gzip(file, body, (await stat(file)).mtimeMs);
       response.writeHead(200, {
-        'Content-Type': types[extname(file)] ?? 'application/octet-stream',
+        'Content-Type': types[type] ?? 'application/octet-stream',
         'Cache-Control': 'no-store',
+        ...(packed ? { 'Content-Encoding': 'gzip' } : {}),
+        Vary: 'Accept-Encoding',
         ...(headers ? isolatingHeaders : {}),
       });
       response.end(body);

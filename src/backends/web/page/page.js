@@ -1,8 +1,8 @@
 // The page around the show: the start screen, the canvas, the keys and
 // the steering by touch, the sound's worklet, the message box, the screen
-// kept on, and the end of the show. The program
-// runs on a web worker of its own (morvane.js, built with Emscripten) and
-// meets the page in shared memory: the words and areas that
+// kept on, and the end of the show. The program runs on a web worker of
+// its own (morvane.js, built with Emscripten) and meets the page in shared
+// memory: the words and areas that
 // src/backends/web/page_shared.h lays out, whose places the program hands
 // over through `attach`. The page never waits for the program: it writes
 // keys, focus and requests, draws the newest frame at each of the
@@ -36,6 +36,7 @@ const screen = element('screen');
 const canvas = element('show');
 const startPanel = element('start');
 const startHint = element('start-hint');
+const startPicture = startPanel.querySelector('img');
 const endedPanel = element('ended');
 const again = element('again');
 const box = element('box');
@@ -56,6 +57,9 @@ function setState(next) {
   state = next;
   document.documentElement.classList.toggle('show', showStates.has(next));
 }
+let compiled = null; // the promise of the program's compiled WebAssembly
+let scriptLoaded = null; // the promise of morvane.js, loaded
+let programPrepared = false;
 let program = null; // the promise of the running module
 let shared = null; // views of the shared memory, once the program is there
 let runsAsked = 0; // runs asked for before it was
@@ -149,15 +153,40 @@ function commandLine() {
   return line;
 }
 
-function loadProgram() {
+// The program's WebAssembly, compiled on a thread of its own
+// (wasm-compiler.js) while the viewer looks at the start screen, so that
+// the page stays free to answer; and its script, which only defines
+// createMorvane.
+function prepareProgram() {
+  compiled = new Promise((resolve, reject) => {
+    const compiler = new Worker('wasm-compiler.js');
+    compiler.onmessage = ({ data }) => {
+      compiler.terminate();
+      if (data.module) resolve(data.module);
+      else reject(new Error(data.error));
+    };
+    compiler.onerror = (event) => {
+      compiler.terminate();
+      reject(new Error(`the WebAssembly compiler could not start (${event.message})`));
+    };
+    compiler.postMessage(new URL('morvane.wasm', location.href).href);
+  });
   const script = document.createElement('script');
   script.src = 'morvane.js';
-  const loaded = new Promise((resolve, reject) => {
+  scriptLoaded = new Promise((resolve, reject) => {
     script.onload = resolve;
     script.onerror = () => reject(new Error('morvane.js could not be loaded.'));
   });
   document.head.append(script);
-  return loaded.then(() =>
+  return Promise.all([compiled, scriptLoaded]);
+}
+
+// The program made from what was prepared, when the viewer first starts
+// the show: its module, its memory and its threads' workers, which keep the
+// page's thread busy for a moment that the viewer who asked for the show
+// does not mind and a viewer who only looks is spared.
+function makeProgram() {
+  return scriptLoaded.then(() =>
     self.createMorvane({
       page: pageCalls,
       arguments: commandLine(),
@@ -165,6 +194,12 @@ function loadProgram() {
       print: (text) => console.log(text),
       printErr: (text) => console.error(text),
       onAbort: (what) => showNotice('The show stopped.', String(what)),
+      instantiateWasm(imports, receive) {
+        compiled
+          .then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
+          .catch((error) => showNotice('The show could not start.', error.message));
+        return {};
+      },
     }),
   );
 }
@@ -477,6 +512,7 @@ function start(event) {
   setState('starting');
   startHint.textContent = 'Starting…';
   showBegins(event);
+  program = makeProgram();
   program.then(
     () => {
       if (state === 'starting') setState('running');
@@ -627,7 +663,8 @@ function startHintText() {
 }
 
 function listen() {
-  layout();
+  // Placed first as the first frame is drawn, when the observer first
+  // reports, not before: the page's start stays short.
   new ResizeObserver(layout).observe(stage);
   matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener('change', layout);
   startHint.textContent = startHintText();
@@ -690,6 +727,10 @@ self.morvane = {
     if (!shared || !audio) return 0;
     return Math.max(0, load('sound_read') - soundFramesHeld) / audio.sampleRate;
   },
+  // Whether the program's WebAssembly is compiled, ready to be made.
+  compiled() {
+    return programPrepared;
+  },
   // From the viewer's start to the first frame on the canvas, in ms.
   firstFrameMs() {
     return firstFrameAt ? firstFrameAt - runAskedAt : null;
@@ -714,8 +755,15 @@ async function main() {
     showMissing(missing.length ? missing : ['WebAssembly threads']);
     return;
   }
-  program = loadProgram();
-  program.then(keepForOffline, (error) => showNotice('The show could not be loaded.', error.message));
+  // The start picture first, so that it is not kept waiting behind the program.
+  await startPicture.decode().catch(() => {});
+  prepareProgram().then(
+    () => {
+      programPrepared = true;
+      keepForOffline();
+    },
+    (error) => showNotice('The show could not be loaded.', error.message),
+  );
   setState('start');
 }
 

@@ -45,23 +45,23 @@ class MorvaneSound extends AudioWorkletProcessor {
     if (right) right.fill(0, taken);
     Atomics.store(words, word.sound_read, (read + taken) | 0);
     if (loud) Atomics.add(words, word.sound_loud, loud);
-    const left = held - taken;
+    const kept = held - taken;
     if (Atomics.load(words, word.sound_playing)) {
       if (taken < count) Atomics.add(words, word.sound_missing, count - taken);
-      this.noteFill(left);
+      this.noteFill(kept);
     } else {
       this.filled = false;
     }
-    if (left <= this.wakeAt) Atomics.notify(words, word.sound_read);
+    if (kept <= this.wakeAt) Atomics.notify(words, word.sound_read);
     return true;
   }
 
   // The ring starts empty and the device fills it at the song's start in
   // one go: from then on it should never hold much less than the mark.
-  noteFill(left) {
+  noteFill(kept) {
     const { words, word } = this;
-    if (!this.filled) this.filled = left > this.wakeAt;
-    if (this.filled && left < Atomics.load(words, word.sound_lowest)) Atomics.store(words, word.sound_lowest, left);
+    if (!this.filled) this.filled = kept > this.wakeAt;
+    if (this.filled && kept < Atomics.load(words, word.sound_lowest)) Atomics.store(words, word.sound_lowest, kept);
   }
 }
 

@@ -1,0 +1,21 @@
+// Compiles the program's WebAssembly on a thread of its own, so that the
+// page's thread stays free while the page loads: the page is given the
+// compiled module, which it makes into the program when the viewer starts
+// the show. A host that does not send the WebAssembly as application/wasm
+// still gets it compiled, from the whole of its bytes.
+self.onmessage = async ({ data: address }) => {
+  try {
+    let module;
+    try {
+      module = await WebAssembly.compileStreaming(fetch(address, { credentials: 'same-origin' }));
+    } catch (error) {
+      if (!(error instanceof TypeError)) throw error;
+      const response = await fetch(address, { credentials: 'same-origin' });
+      if (!response.ok) throw new Error(`morvane.wasm could not be loaded (${response.status})`);
+      module = await WebAssembly.compile(await response.arrayBuffer());
+    }
+    self.postMessage({ module });
+  } catch (error) {
+    self.postMessage({ error: error.message });
+  }
+};
