@@ -8,8 +8,9 @@
 //   frame's median and minimum over every repetition, on the clock;
 // - the page's size as a host sends it, gzip-compressed;
 // - in headless Chromium: the time from opening the page until the program
-//   waits for the viewer, from the viewer's key to the first frame, and both
-//   together for a viewer who presses at once;
+//   is compiled, ready to be made, from the viewer's key to the first frame
+//   (the program made then), and both together for a viewer who presses at
+//   once;
 // - the processor time of the browser and of the page's own process over the
 //   whole show, in steps of 5 seconds (left out with --no-show: the show
 //   takes 4½ minutes).
@@ -110,8 +111,8 @@ async function start(server) {
           await page.goto(server.address, { waitUntil: 'domcontentloaded' });
           await page.waitForFunction(() => self.morvane?.state === 'start', { polling: 5 });
           if (!pressAtOnce) {
-            // The program loaded and waiting, as when the viewer looks first.
-            await page.waitForFunction(() => self.morvane.words() !== null, { polling: 5 });
+            // The program compiled, as when the viewer looks first.
+            await page.waitForFunction(() => self.morvane.compiled(), { polling: 5 });
             samples.ready.push(await page.evaluate(() => performance.now()));
             await sleep(1000);
           }
@@ -129,8 +130,8 @@ async function start(server) {
   }
   const line = (label, values) =>
     console.log(`${label.padEnd(50)} median ${median(values).toFixed(0)} ms (min ${Math.min(...values).toFixed(0)}, max ${Math.max(...values).toFixed(0)})`);
-  line('opening the page to the program waiting', samples.ready);
-  line('the key to the first frame, the program waiting', samples.key);
+  line('opening the page to the program compiled', samples.ready);
+  line('the key to the first frame, the program compiled', samples.key);
   line('opening the page, a key at once, to the first frame', samples.both);
 }
 

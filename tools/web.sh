@@ -141,9 +141,16 @@ host=${MORVANE_HOST_BUILD:-build}
 install_missing "${BUILD_PACKAGES[@]}"
 [ -f "$host/CMakeCache.txt" ] || cmake -S . -B "$host" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
 cmake --build "$host" -j "$jobs" --target morvane >/dev/null
-echo "== the page in headless Chromium"
-(cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+echo "== the page in headless Chromium, on a desktop's screen and on a phone's"
+# The browser's driver, Lighthouse and axe-core as package-lock.json has
+# them, installed again only when it changes.
+installed=tests/web/node_modules/.morvane-lock.json
+if ! cmp -s tests/web/package-lock.json "$installed"; then
+  (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+  cp tests/web/package-lock.json "$installed"
+fi
 # The zip as a host without headers of its own would serve it.
 rm -rf "$build/unpacked" && mkdir "$build/unpacked" && (cd "$build/unpacked" && unzip -q ../morvane-web.zip)
 MORVANE_WEB_BUILD=$build MORVANE_WEB_UNPACKED=$build/unpacked/morvane-web MORVANE_PROGRAM=$host/morvane \
-  node --test --test-concurrency=1 tests/web/keys.test.mjs tests/web/drag.test.mjs tests/web/page.test.mjs
+  node --test --test-concurrency=1 tests/web/keys.test.mjs tests/web/drag.test.mjs tests/web/page.test.mjs \
+  tests/web/phone.test.mjs

@@ -222,13 +222,14 @@ describe('the page in Chromium', { skip }, () => {
           `${scene} began at ${heard(scene)} s of the song, its order ${order} at ${(order * orderSeconds).toFixed(3)} s`);
       }
       const sound = await words(page);
-      const lowWater = await page.evaluate(() => self.morvane.soundWakeAt());
+      const lowWater = await page.evaluate(() => self.morvane.soundLowWater());
       console.log(`sound: ${sound.sound_read} frames played, ${sound.sound_loud} of them loud, ${sound.sound_missing} missing; ` +
         `the ring held ${sound.sound_lowest} frames at the least, its low water mark ${lowWater}`);
       assert.ok(sound.sound_loud > sound.sound_read / 2, 'the song is mostly heard, not silence');
       assert.ok(sound.sound_missing < sound.sound_read / 20, 'the sound had gaps in more than a twentieth of its time');
-      // The worklet wakes the device as the ring reaches the mark, and the
-      // device fills it before the worklet's next quantum of 128 frames.
+      // The worklet wakes the device before the ring reaches its mark, and
+      // the device fills it before the ring falls a quantum of 128 frames
+      // below.
       assert.ok(lowWater > 0 && sound.sound_lowest >= lowWater - 128, `the ring fell to ${sound.sound_lowest} frames`);
 
       // Again from the end screen: a fresh run from the sunrise.

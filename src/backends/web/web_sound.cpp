@@ -1,9 +1,13 @@
 // The sound's way to the page: a thread of ours, the device's thread, pulls
 // the kit's sound in chunks into a ring in the shared memory, and the page's
 // AudioWorklet (page/sound-worklet.js) takes it from there in the audio
-// thread's quanta of 128 frames. The ring holds between `low_water` and
-// `low_water + chunk` frames: the worklet wakes the device's thread when it
-// has taken the ring down to `low_water`, and the thread pulls one chunk.
+// thread's quanta of 128 frames. The ring holds `low_water` frames at the
+// least: the worklet wakes the device's thread when it has taken the ring
+// down to the page's wake point, and the thread pulls one chunk. A browser
+// takes several quanta in one go, as many as its own buffer holds, and the
+// device's thread needs a moment to wake: the page puts its wake point so
+// far above `low_water` that the ring falls below it by no more than a
+// quantum.
 //
 // The latency the kit is told is what lies between a pull's last frame and
 // the ear when the pull returns: the ring's frames then, and what the page
@@ -12,6 +16,7 @@
 
 #include <emscripten/threading.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -37,6 +42,7 @@ static_assert(sound_ring_frames % chunk_frames == 0 && sound_ring_frames >= low_
 struct SoundDevice {
     bool open = false;
     int rate = 0;
+    int32_t wake_at = 0;  // the ring's fill at which the worklet wakes the thread
     int page_frames = 0;  // held by the page beyond the worklet
     std::thread thread;
     std::atomic<bool> closing{false};
@@ -48,14 +54,14 @@ struct SoundDevice {
 };
 SoundDevice device;
 
-// Pulls a chunk whenever the worklet has taken the ring down to the low
-// water mark; silence is the worklet's own while there is no song.
+// Pulls a chunk whenever the worklet has taken the ring down to the wake
+// point; silence is the worklet's own while there is no song.
 void device_thread() {
     PageShared& page = shared();
     while (!device.closing) {
         int32_t read = page[sound_read];
         int32_t written = page[sound_written];
-        if (counted_since(written, read) <= low_water_frames) {
+        if (counted_since(written, read) <= device.wake_at) {
             std::lock_guard lock(device.pulling);
             if (device.pull) {
                 int16_t* at = page.sound + (static_cast<uint32_t>(written) % sound_ring_frames) * 2;
@@ -82,15 +88,17 @@ bool sound_open(int rate, int* latency_frames) {
     page[sound_written] = 0;
     page[sound_read] = 0;
     page[sound_lowest] = sound_ring_frames;
+    page[sound_wake_at] = low_water_frames;
     int page_frames = morvane_page_open_sound(rate, low_water_frames);
     if (page_frames < 0) return false;
     device.open = true;
     device.rate = rate;
     device.page_frames = page_frames;
+    device.wake_at = std::clamp<int32_t>(page[sound_wake_at], low_water_frames, sound_ring_frames - chunk_frames);
     device.closing = false;
     device.thread = std::thread(device_thread);
-    // The worklet wakes the thread within a quantum of the low water mark.
-    *latency_frames = low_water_frames - quantum_frames / 2 + chunk_frames + page_frames;
+    // The thread pulls within a quantum of the wake point.
+    *latency_frames = device.wake_at - quantum_frames / 2 + chunk_frames + page_frames;
     return true;
 }
 

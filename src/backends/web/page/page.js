@@ -19,13 +19,14 @@ const frameHeight = 480;
 // first gesture, before the program asks for it, since a browser starts
 // sound only after one.
 const soundRate = 44100;
+const quantumFrames = 128; // the AudioWorklet's
 const reloadedKey = 'morvane: loaded again for the service worker';
 // The shared words that the page and its worklet use, and the frame locks'
 // states, as src/backends/web/page_shared.h has them.
 const wordsUsed = [
   'input_signal', 'keys_written', 'keys_taken', 'focused', 'visible', 'start_requests', 'box_open',
   'frames_published', 'newest_frame', 'frame_lock_0', 'frame_lock_1', 'frames_drawn', 'sound_ready',
-  'sound_playing', 'sound_written', 'sound_read', 'sound_missing', 'sound_loud', 'sound_lowest',
+  'sound_playing', 'sound_written', 'sound_read', 'sound_missing', 'sound_loud', 'sound_wake_at', 'sound_lowest',
 ];
 const frameFree = 0;
 const frameReading = 2;
@@ -71,7 +72,7 @@ let lastDrawn = 0;
 let runAskedAt = 0;
 let firstFrameAt = 0;
 let soundFramesHeld = 0; // by the page beyond the worklet
-let soundWakeAt = 0; // the ring's low water mark, where the worklet wakes the device
+let soundLowWater = 0; // the fewest frames the ring should ever hold
 const keysTyped = {}; // by virtual key, for the tests
 const image = new ImageData(frameWidth, frameHeight);
 const canvasContext = canvas.getContext('2d', { alpha: false });
@@ -365,10 +366,17 @@ const pageCalls = {
     sceneBegins(text.trim());
   },
   // The sound's way out: frames the page holds beyond the worklet, or -1.
-  openSound(rate, wakeAt) {
+  openSound(rate, lowWater) {
     if (!audio || worklet?.ready !== 1 || audio.sampleRate !== rate) return -1;
-    soundWakeAt = wakeAt;
     const { given } = shared;
+    // The browser takes as many quanta in one go as its own buffer holds
+    // (its base latency), and the device's thread is woken a burst before
+    // it would be needed, so that the ring never falls more than a
+    // quantum below its low water mark.
+    const burst = Math.max(1, Math.ceil(((audio.baseLatency || 0) * rate) / quantumFrames));
+    const wakeAt = lowWater + (2 * burst - 1) * quantumFrames;
+    soundLowWater = lowWater;
+    store('sound_wake_at', wakeAt);
     try {
       worklet.node = new AudioWorkletNode(audio, 'morvane-sound', {
         numberOfInputs: 0,
@@ -739,8 +747,9 @@ self.morvane = {
   keysTyped() {
     return { ...keysTyped };
   },
-  soundWakeAt() {
-    return soundWakeAt;
+  // The ring's low water mark, in frames.
+  soundLowWater() {
+    return soundLowWater;
   },
   screenKeptOn() {
     return Boolean(wakeLock && !wakeLock.released);

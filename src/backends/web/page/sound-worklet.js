@@ -1,10 +1,10 @@
 // The show's sound in the audio thread: each quantum of 128 frames is taken
 // from the ring of 16-bit stereo frames that the program's sound device
 // fills in the shared memory (web_sound.cpp), and the device is woken once
-// the ring holds no more than its low water mark. A ring that has run dry
-// plays silence, counted while the song plays, so that a gap is seen; and
-// the fewest frames the ring held once the device had filled it for the
-// song, so that a wake that came late is seen too.
+// the ring holds no more than the page's wake point (`wakeAt`). A ring that
+// has run dry plays silence, counted while the song plays, so that a gap is
+// seen; and the fewest frames the ring held once the device had filled it
+// for the song, so that a wake that came late is seen too.
 
 // Louder than this counts as sound, not silence (of 32768).
 const whisper = 256;
