@@ -373,7 +373,9 @@ describe('the page in Chromium', { skip }, () => {
     const { browser, close } = await launch();
     try {
       const page = await browser.newPage();
-      // As a browser without service workers, on a host without the headers.
+      // On the smallest of phones, as a browser without service workers, on
+      // a host without the headers.
+      await page.setViewport({ width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
       await page.setBypassServiceWorker(true);
       await page.goto(servers.plain.address, { waitUntil: 'load' });
       await pageState(page, 'stopped');
@@ -381,9 +383,11 @@ describe('the page in Chromium', { skip }, () => {
         title: document.getElementById('notice-title').textContent,
         text: document.getElementById('notice-text').textContent,
         shown: !document.getElementById('notice').hidden && document.getElementById('start').hidden,
+        fits: document.getElementById('notice').scrollHeight <= 640 && document.documentElement.scrollWidth <= 360,
       }));
       assert.equal(notice.title, 'morvane cannot play in this browser.');
       assert.ok(notice.shown);
+      assert.ok(notice.fits, 'the message does not fit the screen');
       for (const needed of ['SharedArrayBuffer', 'Cross-Origin-Opener-Policy: same-origin', 'Cross-Origin-Embedder-Policy: require-corp'])
         assert.ok(notice.text.includes(needed), `the message does not name ${needed}: ${notice.text}`);
       assert.deepEqual(await axeViolations(page), []);

@@ -54,13 +54,22 @@ const box = (page, selector) =>
   });
 
 // The page as the phone shows it, held upright and turned, saved as
-// phone-NAME-upright.png and phone-NAME-turned.png; the phone is left upright.
-async function shootBothWays(page, name) {
+// phone-NAME-upright.png and phone-NAME-turned.png; and whether all of
+// `selector` fits the smallest of phones, 360×640. The phone is left upright.
+async function shootBothWays(page, name, selector) {
   for (const [way, viewport] of [['upright', phone], ['turned', phoneTurned]]) {
     await page.setViewport(viewport);
     await sleep(300);
     await page.screenshot({ path: join(shots, `phone-${name}-${way}.png`) });
   }
+  await page.setViewport({ ...phone, width: 360, height: 640 });
+  await sleep(300);
+  const fits = await page.$eval(selector, (element) => {
+    const { left, top, right, bottom } = element.getBoundingClientRect();
+    return left >= 0 && top >= 0 && right <= 360 && bottom <= 640 && element.scrollHeight <= element.clientHeight &&
+      document.documentElement.scrollWidth <= 360;
+  });
+  assert.ok(fits, `${selector} does not fit a screen of 360×640`);
   await page.setViewport(phone);
 }
 
@@ -119,7 +128,7 @@ describe('the page on a phone and as a link', { skip }, () => {
       // Upright, the picture fills the phone's width.
       const picture = await box(page, '#screen');
       assert.ok(picture.width > phone.width - 1 && picture.width <= phone.width, `the picture is ${picture.width} wide`);
-      await shootBothWays(page, 'start');
+      await shootBothWays(page, 'start', '#start');
 
       const tapped = performance.now();
       await page.touchscreen.tap(phone.width / 2, phone.height / 2);
@@ -149,7 +158,7 @@ describe('the page on a phone and as a link', { skip }, () => {
       assert.equal(page.url(), address);
       assert.equal(await state(page), 'running');
       assert.deepEqual(await page.evaluate(() => [scrollX, scrollY, visualViewport.scale]), [0, 0, 1]);
-      await shootBothWays(page, 'sunrise');
+      await shootBothWays(page, 'sunrise', '#show');
 
       // Another app in front, and the page frozen there for ten seconds, as
       // a phone freezes a page in the background; then the page again.
@@ -178,7 +187,7 @@ describe('the page on a phone and as a link', { skip }, () => {
       await page.waitForFunction(() => self.morvane.state === 'ended', { timeout: 5000 });
       assert.equal((await keysTyped(page))[VK.Escape], 1);
       assert.equal(await page.evaluate(() => self.morvane.screenKeptOn()), false);
-      await shootBothWays(page, 'ended');
+      await shootBothWays(page, 'ended', '#ended');
     } finally {
       await close();
     }
