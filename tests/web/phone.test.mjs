@@ -187,6 +187,8 @@ describe('the page on a phone and as a link', { skip }, () => {
       await page.waitForFunction(() => self.morvane.state === 'ended', { timeout: 5000 });
       assert.equal((await keysTyped(page))[VK.Escape], 1);
       assert.equal(await page.evaluate(() => self.morvane.screenKeptOn()), false);
+      // The browser's swipes are the browser's again.
+      assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('stage')).touchAction), 'auto');
       await shootBothWays(page, 'ended', '#ended');
     } finally {
       await close();

@@ -692,6 +692,8 @@ function listen() {
   });
   again.addEventListener('click', playAgain);
   escapeButton.addEventListener('click', () => press('Escape'));
+  // A control keeps no focus: the keys that follow are the show's.
+  controls.addEventListener('click', () => document.activeElement?.blur());
   box.addEventListener('close', () => {
     if (!shared) return;
     store('box_open', 0);
