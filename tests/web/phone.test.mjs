@@ -14,6 +14,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import lighthouse from 'lighthouse';
+import { pageFunctions } from 'lighthouse/core/lib/page-functions.js';
 import { chromiumMissing, launch, lineMatching, openPage, phone, phoneAgent, phoneTurned, sleep } from './browser.mjs';
 import { serve } from './server.mjs';
 
@@ -96,21 +97,37 @@ async function pace(page, ms) {
   };
 }
 
-// One run of Lighthouse on the page with its mobile preset: the scores of
-// its categories, out of 100.
+// Lighthouse's mobile preset slows the processor 4 times, which makes a
+// mid-tier phone of a high-end desktop, whose benchmark index Lighthouse
+// puts at 1,500 to 2,000; on another machine, as on this one when others
+// keep it busy, it asks for the slowdown to be scaled to the machine's
+// index, so that the phone it stands for stays the same.
+const presetSlowdown = 4;
+const presetMachineIndex = 1750;
+
+// One run of Lighthouse on the page with its mobile preset, the processor's
+// slowdown scaled to this machine's speed as it is measured just before:
+// the scores of its categories, out of 100.
 async function lighthouseRun() {
   const { browser, close } = await launch();
   try {
+    const blank = await browser.newPage();
+    const indices = [];
+    for (let i = 0; i < 3; ++i) indices.push(await blank.evaluate(pageFunctions.computeBenchmarkIndex));
+    await blank.close();
+    const index = indices.sort((a, b) => a - b)[1];
+    const cpuSlowdownMultiplier = (presetSlowdown * index) / presetMachineIndex;
     const port = Number(new URL(browser.wsEndpoint()).port);
-    const { lhr } = await lighthouse(server.address, { port, logLevel: 'error', output: 'json' });
+    const { lhr } = await lighthouse(server.address, { port, logLevel: 'error', output: 'json', throttling: { cpuSlowdownMultiplier } });
     const scores = Object.fromEntries(Object.values(lhr.categories).map(({ id, score }) => [id, Math.round(score * 100)]));
     const short = Object.values(lhr.audits)
       .filter(({ score, scoreDisplayMode }) => scoreDisplayMode !== 'informative' && score !== null && score < 1)
       .map(({ id, displayValue }) => `${id}${displayValue ? ` (${displayValue})` : ''}`);
     const metrics = ['first-contentful-paint', 'largest-contentful-paint', 'total-blocking-time', 'cumulative-layout-shift', 'speed-index']
       .map((id) => `${id} ${lhr.audits[id].displayValue}`);
-    console.log(`Lighthouse ${lhr.lighthouseVersion}: ${JSON.stringify(scores)}; ${metrics.join(', ')}; ` +
-      `this machine's benchmark index ${lhr.environment.benchmarkIndex}; below full marks: ${short.join(', ') || 'none'}`);
+    console.log(`Lighthouse ${lhr.lighthouseVersion}: ${JSON.stringify(scores)}; ${metrics.join(', ')}; this machine's ` +
+      `benchmark index ${index.toFixed(0)} before, ${lhr.environment.benchmarkIndex.toFixed(0)} during, the processor slowed ` +
+      `${cpuSlowdownMultiplier.toFixed(2)} times; below full marks: ${short.join(', ') || 'none'}`);
     return { scores };
   } finally {
     await close();
@@ -224,10 +241,10 @@ describe('the page on a phone and as a link', { skip }, () => {
   });
 
   test('Lighthouse on its mobile preset, the page sent compressed: performance at least 95, the rest 100', async () => {
-    // Lighthouse estimates a phone from what this machine does: a run
-    // beside other busy programs comes out slower than the page is. Where
-    // the first run falls short, the median of three counts, as
-    // Lighthouse's own advice on its variance has it.
+    // Lighthouse estimates a phone from what this machine does, and a run
+    // varies with what else the machine does meanwhile: where the first
+    // run falls short, the median of three counts, as Lighthouse's own
+    // advice on its variance has it.
     const runs = [await lighthouseRun()];
     if (runs[0].scores.performance < 95) runs.push(await lighthouseRun(), await lighthouseRun());
     const performance = runs.map((run) => run.scores.performance).sort((a, b) => a - b)[Math.floor(runs.length / 2)];

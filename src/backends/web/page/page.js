@@ -370,11 +370,12 @@ const pageCalls = {
     if (!audio || worklet?.ready !== 1 || audio.sampleRate !== rate) return -1;
     const { given } = shared;
     // The browser takes as many quanta in one go as its own buffer holds
-    // (its base latency), and the device's thread is woken a burst before
-    // it would be needed, so that the ring never falls more than a
-    // quantum below its low water mark.
+    // (its base latency): the device's thread is woken so much before the
+    // ring would reach its low water mark, and given the time of two such
+    // bursts more to wake and fill it (23 ms in Chromium), so that the ring
+    // never falls more than a quantum below the mark.
     const burst = Math.max(1, Math.ceil(((audio.baseLatency || 0) * rate) / quantumFrames));
-    const wakeAt = lowWater + (2 * burst - 1) * quantumFrames;
+    const wakeAt = lowWater + (3 * burst - 1) * quantumFrames;
     soundLowWater = lowWater;
     store('sound_wake_at', wakeAt);
     try {
