@@ -3,10 +3,11 @@
 // a tap starts the show, drags steer it as the arrow keys do, a swipe
 // leaves neither the page nor the show, the screen is kept on while it
 // plays, the page frozen a while plays on with its sound, and the Escape
-// control ends it; after a first visit the page plays with the network
-// gone, and its manifest makes it installable; Lighthouse on its mobile
-// preset, from a host that compresses. Screenshots of the phone held
-// upright and turned stay in build-web/web-test/ to be looked at.
+// control ends it, each screen fitting the smallest phone's too; after a
+// first visit the page plays with the network gone, and its manifest makes
+// it installable; Lighthouse on its mobile preset, from a host that
+// compresses. Screenshots of the phone held upright and turned stay in
+// build-web/web-test/ to be looked at.
 //
 // MORVANE_WEB_BUILD names the page's folder (build-web).
 import { after, before, describe, test } from 'node:test';
@@ -15,7 +16,7 @@ import { mkdirSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import lighthouse from 'lighthouse';
 import { pageFunctions } from 'lighthouse/core/lib/page-functions.js';
-import { chromiumMissing, launch, lineMatching, openPage, phone, phoneAgent, phoneTurned, sleep } from './browser.mjs';
+import { chromiumMissing, launch, lineMatching, phone, phoneAgent, phoneTurned, sleep } from './browser.mjs';
 import { serve } from './server.mjs';
 
 const root = resolve(import.meta.dirname, '../..');
