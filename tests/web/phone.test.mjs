@@ -4,15 +4,16 @@
 // leaves neither the page nor the show, the screen is kept on while it
 // plays, the page frozen a while plays on with its sound, and the Escape
 // control ends it, each screen fitting the smallest phone's too; after a
-// first visit the page plays with the network gone, and its manifest makes
-// it installable; Lighthouse on its mobile preset, from a host that
+// first visit the page plays with the network gone, a new build on the
+// host taking the old one's place, and its manifest makes it installable; Lighthouse on its mobile preset, from a host that
 // compresses. Screenshots of the phone held upright and turned stay in
 // build-web/web-test/ to be looked at.
 //
 // MORVANE_WEB_BUILD names the page's folder (build-web).
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import lighthouse from 'lighthouse';
 import { pageFunctions } from 'lighthouse/core/lib/page-functions.js';
@@ -213,19 +214,36 @@ describe('the page on a phone and as a link', { skip }, () => {
     }
   });
 
-  test('after a first visit the page plays with the network gone; its manifest makes it installable', async () => {
-    // A host of its own, to be shut down.
-    const host = await serve(build, { headers: true });
+  test('after a first visit the page plays with the network gone, a new build replacing the one kept; its manifest makes it installable', async () => {
+    // The zip's page on a host of its own, to be given a new build and then shut down.
+    const folder = mkdtempSync(join(tmpdir(), 'morvane-host-'));
+    cpSync(join(build, 'morvane-web'), folder, { recursive: true });
+    const host = await serve(folder, { headers: true });
     const { browser, close } = await launch();
     try {
       const { page, lines } = await onPhone(browser, host.address);
-      // The service worker has kept the build's files once it is active.
-      await page.evaluate(() => navigator.serviceWorker.ready);
+      // The service worker has kept the build's files once it controls the page.
+      await page.waitForFunction(() => Boolean(navigator.serviceWorker.controller), { timeout: 30_000 });
       const session = await page.createCDPSession();
       const { installabilityErrors } = await session.send('Page.getInstallabilityErrors');
       assert.deepEqual(installabilityErrors, []);
       const manifest = await session.send('Page.getAppManifest');
       assert.deepEqual(manifest.errors, []);
+
+      // A new build served: its worker keeps its files instead, and the
+      // page, its show not begun, loads itself again with them.
+      const worker = join(folder, 'service-worker.js');
+      const built = readFileSync(worker, 'utf8');
+      const version = built.match(/version: '([0-9a-f]+)'/)[1];
+      writeFileSync(worker, built.replace(`version: '${version}'`, `version: '${version}0'`));
+      const page2 = join(folder, 'index.html');
+      writeFileSync(page2, readFileSync(page2, 'utf8').replace('<title>', '<meta name="build" content="new">\n  <title>'));
+      const reloaded = page.waitForNavigation({ waitUntil: 'load' });
+      await page.evaluate(() => navigator.serviceWorker.getRegistration().then((registration) => registration.update()));
+      await reloaded;
+      await page.waitForFunction(() => self.morvane?.state === 'start', { timeout: 30_000 });
+      assert.equal(await page.$eval('meta[name="build"]', (meta) => meta.content), 'new');
+      assert.deepEqual(await page.evaluate(() => caches.keys()), [`morvane-${version}0`]);
 
       host.server.close();
       host.server.closeAllConnections();
@@ -238,6 +256,7 @@ describe('the page on a phone and as a link', { skip }, () => {
     } finally {
       await close();
       host.server.close();
+      rmSync(folder, { recursive: true, force: true });
     }
   });
 

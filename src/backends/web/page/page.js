@@ -714,9 +714,12 @@ function listen() {
 // not begun.
 function keepForOffline() {
   if (!('serviceWorker' in navigator) || !self.isSecureContext) return;
-  const controlled = Boolean(navigator.serviceWorker.controller);
+  // The first worker to take the page over brings no new build.
+  let controller = navigator.serviceWorker.controller;
   navigator.serviceWorker.addEventListener('controllerchange', () => {
-    if (controlled && state === 'start') location.reload();
+    const before = controller;
+    controller = navigator.serviceWorker.controller;
+    if (before && state === 'start') location.reload();
   });
   navigator.serviceWorker
     .register('service-worker.js')
