@@ -723,7 +723,7 @@ function keepForOffline() {
   });
   navigator.serviceWorker
     .register('service-worker.js')
-    .catch((error) => console.warn(`morvane: the page will not play offline (${error.message})`));
+    .catch((error) => console.warn(`morvane: the service worker could not be registered or updated (${error.message})`));
 }
 
 // What the tests and the benchmark look at.
