@@ -37,7 +37,6 @@ const screen = element('screen');
 const canvas = element('show');
 const startPanel = element('start');
 const startHint = element('start-hint');
-const startPicture = startPanel.querySelector('img');
 const endedPanel = element('ended');
 const again = element('again');
 const box = element('box');
@@ -770,8 +769,6 @@ async function main() {
     showMissing(missing.length ? missing : ['WebAssembly threads']);
     return;
   }
-  // The start picture first, so that it is not kept waiting behind the program.
-  await startPicture.decode().catch(() => {});
   prepareProgram().then(
     () => {
       programPrepared = true;

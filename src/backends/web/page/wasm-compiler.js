@@ -2,15 +2,17 @@
 // page's thread stays free while the page loads: the page is given the
 // compiled module, which it makes into the program when the viewer starts
 // the show. A host that does not send the WebAssembly as application/wasm
-// still gets it compiled, from the whole of its bytes.
+// still gets it compiled, from the whole of its bytes. Its bytes come after
+// what the page needs to show itself: the start picture first.
+const asked = { credentials: 'same-origin', priority: 'low' };
 self.onmessage = async ({ data: address }) => {
   try {
     let module;
     try {
-      module = await WebAssembly.compileStreaming(fetch(address, { credentials: 'same-origin' }));
+      module = await WebAssembly.compileStreaming(fetch(address, asked));
     } catch (error) {
       if (!(error instanceof TypeError)) throw error;
-      const response = await fetch(address, { credentials: 'same-origin' });
+      const response = await fetch(address, asked);
       if (!response.ok) throw new Error(`morvane.wasm could not be loaded (${response.status})`);
       module = await WebAssembly.compile(await response.arrayBuffer());
     }
