@@ -1,12 +1,14 @@
 // The page in headless Chromium (run by tools/web.sh --test): the start
 // screen; the whole show from a key to its end screen, its pictures judged
 // against the desktop program's own frames of the same moments and seed,
-// its pace, its sound, its scenes on the song, Escape in the zoomer, and
-// playing it again; the show's own 60 frames a second on a display that
-// refreshes faster; the pointer and the focus, and Escape in the title; a
-// message box; and the page served without the isolating headers, where
-// its service worker makes them, or the message that a browser without
-// WebAssembly threads shows.
+// its pace, its sound and the ring it comes through, its scenes on the
+// song, Escape in the zoomer, and playing it again; the show's own 60
+// frames a second on a display that refreshes faster; the pointer and the
+// focus, and Escape in the title; a message box; and the page served
+// without the isolating headers, where its service worker makes them, or
+// the message that a browser without WebAssembly threads shows (on the
+// smallest of phones). axe-core finds nothing wrong with the start screen,
+// the end screen, the box or the message.
 //
 // MORVANE_WEB_BUILD names the page's folder (build-web), MORVANE_WEB_UNPACKED
 // the zip's page unpacked (served as a host without headers of its own
@@ -34,10 +36,10 @@ const skip = chromiumMissing() ?? false;
 // An order of the soundtrack: 384 ticks of 2.5 / 130 s.
 const orderSeconds = (384 * 2.5) / 130;
 // A scene begins when the order it waits for is heard: up to a block of
-// the kit's (1024 frames) early, and, in a browser on a busy machine, a few
-// frames late.
+// the kit's (1024 frames) early, and, looking at the song once a frame, up
+// to a frame late, or, in a browser on a busy machine, a few.
 const early = 0.05;
-const late = 0.1;
+const late = 0.05;
 
 let servers = {};
 
@@ -181,11 +183,22 @@ describe('the page in Chromium', { skip }, () => {
     try {
       const { page, lines } = await openShow(browser);
       await startShow(page, lines);
+      // The fewest frames the sound's ring held, apart from the moments in
+      // which this test takes and judges a screenshot: the browser's
+      // encoding and the judging keep both processors busy then, and the
+      // show's threads wait.
+      let ringLowest = Infinity;
+      const shootAndJudge = async (name, around) => {
+        ringLowest = Math.min(ringLowest, await page.evaluate(() => self.morvane.takeSoundLowest()));
+        assertLikeFrames(await screenshot(page, name), around, name);
+        await sleep(300);
+        await page.evaluate(() => self.morvane.takeSoundLowest());
+      };
 
       let i = 0;
       for (const [name, [at]] of Object.entries(moments)) {
         await untilSong(page, at);
-        assertLikeFrames(await screenshot(page, name), frames[i++], name);
+        await shootAndJudge(name, frames[i++]);
         if (name === 'colours') {
           // The pace, over five seconds of the title's colours, which draw every frame.
           const from = await words(page);
@@ -211,8 +224,9 @@ describe('the page in Chromium', { skip }, () => {
       await lineMatching(lines, /^morvane: ending/, { after: escaped, timeout: 2000 });
       const ending = await songSeconds(page);
       await untilSong(page, ending + intoEnding);
-      assertLikeFrames(await screenshot(page, 'ending'), frames[i], 'ending');
+      await shootAndJudge('ending', frames[i]);
       assert.equal(await endScreen(page, 45_000), 'The show has ended.');
+      ringLowest = Math.min(ringLowest, await page.evaluate(() => self.morvane.takeSoundLowest()));
 
       // Each scene began on its order of the song as it was heard.
       const heard = (scene) => Number(lines.find((l) => l.text.startsWith(`morvane: ${scene} at `)).text.match(/at ([0-9.]+) s/)[1]);
@@ -224,13 +238,13 @@ describe('the page in Chromium', { skip }, () => {
       const sound = await words(page);
       const lowWater = await page.evaluate(() => self.morvane.soundLowWater());
       console.log(`sound: ${sound.sound_read} frames played, ${sound.sound_loud} of them loud, ${sound.sound_missing} missing; ` +
-        `the ring held ${sound.sound_lowest} frames at the least, its low water mark ${lowWater}`);
+        `the ring held ${ringLowest} frames at the least, its low water mark ${lowWater}`);
       assert.ok(sound.sound_loud > sound.sound_read / 2, 'the song is mostly heard, not silence');
       assert.ok(sound.sound_missing < sound.sound_read / 20, 'the sound had gaps in more than a twentieth of its time');
       // The worklet wakes the device before the ring reaches its mark, and
       // the device fills it before the ring falls a quantum of 128 frames
       // below.
-      assert.ok(lowWater > 0 && sound.sound_lowest >= lowWater - 128, `the ring fell to ${sound.sound_lowest} frames`);
+      assert.ok(lowWater > 0 && ringLowest >= lowWater - 128, `the ring fell to ${ringLowest} frames`);
 
       // Again from the end screen: a fresh run from the sunrise.
       const again = performance.now();

@@ -756,6 +756,12 @@ self.morvane = {
   soundLowWater() {
     return soundLowWater;
   },
+  // The fewest frames the ring held since the run began or since the last
+  // time this was asked, the count begun afresh.
+  takeSoundLowest() {
+    if (!shared) return null;
+    return Atomics.exchange(shared.words, shared.word.sound_lowest, shared.given.soundFrames);
+  },
   screenKeptOn() {
     return Boolean(wakeLock && !wakeLock.released);
   },
