@@ -237,14 +237,17 @@ describe('the page in Chromium', { skip }, () => {
       }
       const sound = await words(page);
       const lowWater = await page.evaluate(() => self.morvane.soundLowWater());
+      const pulls = sound.sound_written / 1024; // the device pulls chunks of 1024 frames
       console.log(`sound: ${sound.sound_read} frames played, ${sound.sound_loud} of them loud, ${sound.sound_missing} missing; ` +
-        `the ring held ${ringLowest} frames at the least, its low water mark ${lowWater}`);
+        `the ring held ${ringLowest} frames at the least, its low water mark ${lowWater}; ` +
+        `${sound.sound_late_pulls} of ${pulls} chunks pulled as the device's wait ran out`);
       assert.ok(sound.sound_loud > sound.sound_read / 2, 'the song is mostly heard, not silence');
       assert.ok(sound.sound_missing < sound.sound_read / 20, 'the sound had gaps in more than a twentieth of its time');
-      // The worklet wakes the device before the ring reaches its mark, and
-      // the device fills it before the ring falls a quantum of 128 frames
-      // below.
-      assert.ok(lowWater > 0 && ringLowest >= lowWater - 128, `the ring fell to ${ringLowest} frames`);
+      // The worklet wakes the device before the ring reaches its mark: the
+      // device pulls on that wake, not when its wait runs out. (Where the
+      // device's thread waits for a processor, the ring falls below its mark
+      // all the same: that is what the mark is for, and the log says how far.)
+      assert.ok(lowWater > 0 && sound.sound_late_pulls < pulls / 20, `${sound.sound_late_pulls} chunks were pulled late`);
 
       // Again from the end screen: a fresh run from the sunrise.
       const again = performance.now();

@@ -18,27 +18,28 @@
 namespace web {
 
 // Each word's name, and who writes it.
-#define MORVANE_PAGE_WORDS(X)                                                                                  \
-    X(input_signal)     /* page: counts every key and focus change, so that a waiting loop wakes */            \
-    X(keys_written)     /* page: keys put into the ring */                                                     \
-    X(keys_taken)       /* program: keys taken from it */                                                      \
-    X(focused)          /* page: 1 while the page has the keyboard's focus */                                  \
-    X(visible)          /* page: 1 while the page is shown (a hidden tab draws no frames) */                   \
-    X(start_requests)   /* page: the viewer asked for a run of the show (the first click, "play again") */     \
-    X(box_open)         /* program sets it as it shows a box; the page clears it when the box is closed */     \
-    X(frames_published) /* program: frames handed to the page */                                               \
-    X(newest_frame)     /* program: the frame buffer (0 or 1) that holds the newest of them */                 \
-    X(frame_lock_0)     /* either: 1 while the program writes frame buffer 0, 2 while the page reads it */     \
-    X(frame_lock_1)     /* the same for frame buffer 1 */                                                      \
-    X(frames_drawn)     /* page: the number of the last frame it put on the canvas */                          \
-    X(sound_ready)      /* page: 1 once its sound's context and worklet are ready, -1 where they cannot be */  \
-    X(sound_playing)    /* program: 1 between the sound's start and stop */                                    \
-    X(sound_written)    /* program: frames written into the sound ring, counting on past its end */            \
-    X(sound_read)       /* worklet: frames taken from the ring */                                              \
-    X(sound_missing)    /* worklet: frames it played as silence while the ring was empty and sound played */   \
-    X(sound_loud)       /* worklet: frames it played with a sample beyond a whisper */                         \
-    X(sound_wake_at)    /* page: the worklet wakes the device once the ring holds this many frames or fewer */ \
-    X(sound_lowest)     /* worklet: the fewest frames the ring held after a quantum, once filled for the song */
+#define MORVANE_PAGE_WORDS(X)                                                                                 \
+    X(input_signal)     /* page: counts every key and focus change, so that a waiting loop wakes */           \
+    X(keys_written)     /* page: keys put into the ring */                                                    \
+    X(keys_taken)       /* program: keys taken from it */                                                     \
+    X(focused)          /* page: 1 while the page has the keyboard's focus */                                 \
+    X(visible)          /* page: 1 while the page is shown (a hidden tab draws no frames) */                  \
+    X(start_requests)   /* page: the viewer asked for a run of the show (the first click, "play again") */    \
+    X(box_open)         /* program sets it as it shows a box; the page clears it when the box is closed */    \
+    X(frames_published) /* program: frames handed to the page */                                              \
+    X(newest_frame)     /* program: the frame buffer (0 or 1) that holds the newest of them */                \
+    X(frame_lock_0)     /* either: 1 while the program writes frame buffer 0, 2 while the page reads it */    \
+    X(frame_lock_1)     /* the same for frame buffer 1 */                                                     \
+    X(frames_drawn)     /* page: the number of the last frame it put on the canvas */                         \
+    X(sound_ready)      /* page: 1 once its sound's context and worklet are ready, -1 where they cannot be */ \
+    X(sound_playing)    /* program: 1 between the sound's start and stop */                                   \
+    X(sound_written)    /* program: frames written into the sound ring, counting on past its end */           \
+    X(sound_read)       /* worklet: frames taken from the ring */                                             \
+    X(sound_missing)    /* worklet: frames it played as silence while the ring was empty and sound played */  \
+    X(sound_loud)       /* worklet: frames it played with a sample beyond a whisper */                        \
+    X(sound_wake_at)    /* page: the worklet wakes the device once the ring holds this many frames or less */ \
+    X(sound_late_pulls) /* program: chunks pulled as the device's wait ran out, not on the worklet's wake */  \
+    X(sound_lowest)     /* worklet: the fewest frames the ring held after a quantum, once a song filled it */
 
 #define MORVANE_PAGE_WORD_ENUMERATOR(name) name,
 enum Word { MORVANE_PAGE_WORDS(MORVANE_PAGE_WORD_ENUMERATOR) word_count };

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -58,6 +59,7 @@ SoundDevice device;
 // point; silence is the worklet's own while there is no song.
 void device_thread() {
     PageShared& page = shared();
+    bool waited_out = false;  // the last wait ended by its time, not by the worklet's wake
     while (!device.closing) {
         int32_t read = page[sound_read];
         int32_t written = page[sound_written];
@@ -67,10 +69,12 @@ void device_thread() {
                 int16_t* at = page.sound + (static_cast<uint32_t>(written) % sound_ring_frames) * 2;
                 device.pull(at, chunk_frames, device.context);
                 page[sound_written] = static_cast<int32_t>(static_cast<uint32_t>(written) + chunk_frames);
+                if (waited_out) ++page[sound_late_pulls];
+                waited_out = false;
                 continue;
             }
         }
-        wait_on(sound_read, read, 10);
+        waited_out = emscripten_futex_wait(&page[sound_read], static_cast<uint32_t>(read), 10) == -ETIMEDOUT;
     }
 }
 
@@ -88,6 +92,7 @@ bool sound_open(int rate, int* latency_frames) {
     page[sound_written] = 0;
     page[sound_read] = 0;
     page[sound_lowest] = sound_ring_frames;
+    page[sound_late_pulls] = 0;
     page[sound_wake_at] = low_water_frames;
     int page_frames = morvane_page_open_sound(rate, low_water_frames);
     if (page_frames < 0) return false;
