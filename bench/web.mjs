@@ -8,9 +8,10 @@
 //   frame's median and minimum over every repetition, on the clock;
 // - the page's size as a host sends it, gzip-compressed;
 // - in headless Chromium: the time from opening the page until the program
-//   is compiled, ready to be made, from the viewer's key to the first frame
-//   (the program made then), and both together for a viewer who presses at
-//   once;
+//   is compiled, ready to be made; from the viewer's key to the first frame
+//   (the program made then), and from a click after the pointer moved over
+//   the page (the program made as it moved); and both together for a viewer
+//   who presses at once;
 // - the processor time of the browser and of the page's own process over the
 //   whole show, in steps of 5 seconds (left out with --no-show: the show
 //   takes 4½ minutes).
@@ -100,26 +101,30 @@ function size() {
 // context of its own, so that nothing of the page is kept from before.
 async function start(server) {
   console.log('\n== the start in headless Chromium, on 127.0.0.1 (goal: first frame < 1 s)');
-  const samples = { ready: [], key: [], both: [] };
+  const samples = { ready: [], key: [], click: [], both: [] };
   const { browser, close } = await launch({ autoplay: true });
   try {
     for (let i = 0; i < 6; ++i) {
-      for (const pressAtOnce of [false, true]) {
+      // A key at once; a key after a second's look; a click after a second
+      // in which the pointer moved over the page (which makes the program).
+      for (const viewer of ['both', 'key', 'click']) {
         const context = await browser.createBrowserContext();
         try {
           const page = await context.newPage();
           await page.goto(server.address, { waitUntil: 'domcontentloaded' });
           await page.waitForFunction(() => self.morvane?.state === 'start', { polling: 5 });
-          if (!pressAtOnce) {
+          if (viewer !== 'both') {
             // The program compiled, as when the viewer looks first.
             await page.waitForFunction(() => self.morvane.compiled(), { polling: 5 });
             samples.ready.push(await page.evaluate(() => performance.now()));
+            if (viewer === 'click') await page.mouse.move(640, 500, { steps: 5 });
             await sleep(1000);
           }
-          await page.keyboard.press('Enter');
+          if (viewer === 'click') await page.mouse.click(640, 500);
+          else await page.keyboard.press('Enter');
           await page.waitForFunction(() => self.morvane.firstFrameMs() !== null, { polling: 5, timeout: 30_000 });
-          if (pressAtOnce) samples.both.push(await page.evaluate(() => performance.now()));
-          else samples.key.push(await page.evaluate(() => self.morvane.firstFrameMs()));
+          if (viewer === 'both') samples.both.push(await page.evaluate(() => performance.now()));
+          else samples[viewer].push(await page.evaluate(() => self.morvane.firstFrameMs()));
         } finally {
           await context.close();
         }
@@ -129,9 +134,10 @@ async function start(server) {
     await close();
   }
   const line = (label, values) =>
-    console.log(`${label.padEnd(50)} median ${median(values).toFixed(0)} ms (min ${Math.min(...values).toFixed(0)}, max ${Math.max(...values).toFixed(0)})`);
+    console.log(`${label.padEnd(58)} median ${median(values).toFixed(0)} ms (min ${Math.min(...values).toFixed(0)}, max ${Math.max(...values).toFixed(0)})`);
   line('opening the page to the program compiled', samples.ready);
   line('the key to the first frame, the program compiled', samples.key);
+  line('the click to the first frame, the pointer moved before', samples.click);
   line('opening the page, a key at once, to the first frame', samples.both);
 }
 

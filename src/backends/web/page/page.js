@@ -181,12 +181,16 @@ function prepareProgram() {
   return Promise.all([compiled, scriptLoaded]);
 }
 
-// The program made from what was prepared, when the viewer first starts
-// the show: its module, its memory and its threads' workers, which keep the
-// page's thread busy for a moment that the viewer who asked for the show
-// does not mind and a viewer who only looks is spared.
+// The program made from what was prepared: its module, its memory and its
+// threads' workers, which keep the page's thread busy for a moment. That
+// is when the viewer first starts the show, or sooner, at the first sign of
+// a viewer about to: a pointer that moves or goes down over the page (the
+// program then waits for the start). A viewer who only looks is spared it.
 function makeProgram() {
-  return scriptLoaded.then(() =>
+  if (program) return program;
+  removeEventListener('pointermove', makeProgramSoon);
+  removeEventListener('pointerdown', makeProgramSoon);
+  program = scriptLoaded.then(() =>
     self.createMorvane({
       page: pageCalls,
       arguments: commandLine(),
@@ -202,6 +206,11 @@ function makeProgram() {
       },
     }),
   );
+  return program;
+}
+
+function makeProgramSoon() {
+  if (scriptLoaded && (state === 'start' || state === 'loading')) makeProgram();
 }
 
 // Wakes whoever of the program's threads waits on `name`.
@@ -520,8 +529,7 @@ function start(event) {
   setState('starting');
   startHint.textContent = 'Starting…';
   showBegins(event);
-  program = makeProgram();
-  program.then(
+  makeProgram().then(
     () => {
       if (state === 'starting') setState('running');
     },
@@ -704,6 +712,8 @@ function listen() {
   addEventListener('pointermove', (event) => {
     if (event.pointerType === 'mouse') wakeControls();
   });
+  addEventListener('pointermove', makeProgramSoon, { passive: true });
+  addEventListener('pointerdown', makeProgramSoon, { passive: true });
   wakeControls();
 }
 
