@@ -37,6 +37,7 @@ const screen = element('screen');
 const canvas = element('show');
 const startPanel = element('start');
 const startHint = element('start-hint');
+const startPicture = startPanel.querySelector('img');
 const endedPanel = element('ended');
 const again = element('again');
 const box = element('box');
@@ -714,7 +715,6 @@ function listen() {
   });
   addEventListener('pointermove', makeProgramSoon, { passive: true });
   addEventListener('pointerdown', makeProgramSoon, { passive: true });
-  wakeControls();
 }
 
 // The service worker keeps the page's files for offline use once the page
@@ -785,6 +785,8 @@ async function main() {
     showMissing(missing.length ? missing : ['WebAssembly threads']);
     return;
   }
+  // The start picture first: the program's bytes would keep it waiting.
+  await startPicture.decode().catch(() => {});
   prepareProgram().then(
     () => {
       programPrepared = true;

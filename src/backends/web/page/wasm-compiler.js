@@ -2,9 +2,8 @@
 // page's thread stays free while the page loads: the page is given the
 // compiled module, which it makes into the program when the viewer starts
 // the show. A host that does not send the WebAssembly as application/wasm
-// still gets it compiled, from the whole of its bytes. Its bytes come after
-// what the page needs to show itself: the start picture first.
-const asked = { credentials: 'same-origin', priority: 'low' };
+// still gets it compiled, from the whole of its bytes.
+const asked = { credentials: 'same-origin' };
 self.onmessage = async ({ data: address }) => {
   try {
     let module;
