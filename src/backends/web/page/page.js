@@ -680,8 +680,8 @@ function startHintText() {
 }
 
 function listen() {
-  // Placed first as the first frame is drawn, when the observer first
-  // reports, not before: the page's start stays short.
+  // The picture is placed as the observer first reports, with the first
+  // frame drawn: not in the page's start, which stays short.
   new ResizeObserver(layout).observe(stage);
   matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener('change', layout);
   startHint.textContent = startHintText();
@@ -772,6 +772,7 @@ self.morvane = {
     if (!shared) return null;
     return Atomics.exchange(shared.words, shared.word.sound_lowest, shared.given.soundFrames);
   },
+  // Whether the page holds the screen's wake lock now.
   screenKeptOn() {
     return Boolean(wakeLock && !wakeLock.released);
   },
