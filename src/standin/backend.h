@@ -22,8 +22,9 @@
 //   never as WM_ACTIVATE of its own: the stand-in sends that when the
 //   window's activation changes. wait_for_input is all the waiting the
 //   stand-in does for input: the program's waiting loops wait through it a
-//   millisecond at a time (MsgWaitForMultipleObjects), and so does
-//   GetMessageA.
+//   millisecond at a time (MsgWaitForMultipleObjects), GetMessageA without
+//   a time limit, and a PeekMessageA that finds the queue empty for no time
+//   at all (a look, which returns at once on a real system).
 // - The window: one at a time; a second one asked for while one is open
 //   stops the program with a line, in the stand-in, as a second sound device
 //   does. From destroy_window on, the stand-in makes no call for the window
@@ -36,7 +37,8 @@
 // - The display: present and display_released get a 16-bit frame of the
 //   display's size (640×480) that stays valid only for the call. A backend
 //   holds each frame to its slot on the show's 60 Hz timeline with a
-//   FramePacer (frame_pacing.h). Where the system takes the display away
+//   FramePacer (frame_pacing.h); only the virtual-time one differs, as its
+//   display refreshes on a grid of its own clock. Where the system takes the display away
 //   (exclusive full screen given up with the focus), the backend says so
 //   through set_display_away: the surfaces are lost then, and restores
 //   refused until it is back, as DirectDraw's are; no other way loses them.
