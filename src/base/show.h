@@ -23,6 +23,7 @@ extern bool window_in_front;
 // empty look after look waits for input up to a millisecond at each further
 // look, and is back at once when input comes.
 bool poll_messages();
-// A drawing loop's frame begins: its one look into the queue this frame is
-// not a waiting loop's, and never waits.
-void frame_begins();
+// A drawing loop's frame begins (its one look into the queue this frame is
+// not a waiting loop's, and never waits), or the program starts afresh: the
+// pump counts its empty looks in a row from nothing.
+void count_looks_afresh();

@@ -174,7 +174,7 @@ DisplayState look_at_display() {
 }
 
 FrameStart start_frame(bool (*redraw)()) {
-    frame_begins();
+    count_looks_afresh();
     if (display_gone()) return FrameStart::stop;
     switch (look_at_display()) {
         case DisplayState::gone: return FrameStart::stop;

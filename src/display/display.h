@@ -55,7 +55,7 @@ enum class FrameStart {
 // the display. After a restore, `redraw` brings back what the scene's frames
 // do not draw anew, true when it failed and has been reported; a scene whose
 // frames draw everything names none. The drawing loop's look into the queue
-// this frame never waits (frame_begins).
+// this frame never waits (count_looks_afresh).
 FrameStart start_frame(bool (*redraw)() = nullptr);
 
 // Clears both buffers of the flipping chain to black: a scene that draws

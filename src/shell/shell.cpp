@@ -32,8 +32,9 @@ constexpr DWORD precalc_wait_sleep_ms = 15;
 // clock says it is time. Past its first few empty looks in a row it waits
 // for input up to a millisecond at each further look, through the system's
 // own wait, which is back at once when input comes: a wait then costs a
-// processor next to nothing, and a key, the window's close and the song's
-// next order are still seen within a millisecond. A drawing loop looks once
+// processor next to nothing, a key and the window's close are still seen at
+// once, and the song's next order at the end of the wait (a millisecond, or
+// the system timer's tick where that is coarser). A drawing loop looks once
 // a frame and never waits, nor do the few looks of a scene's start.
 constexpr int looks_before_waiting = 8;
 constexpr DWORD look_wait_ms = 1;
@@ -129,7 +130,7 @@ bool poll_messages() {
     return true;
 }
 
-void frame_begins() { empty_looks = 0; }
+void count_looks_afresh() { empty_looks = 0; }
 
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
