@@ -185,23 +185,21 @@ BOOL WINAPI ShowWindow(HWND window, int show_command) {
     return FALSE;  // the window was not visible before
 }
 
-// From here on the stand-in makes no call for the window: whatever the
-// program does after its window's end (the shut-down's cursor, the flips of
-// a scene's last frame, the display's release) is harmless on every backend.
+// From here on the stand-in makes no call for the window: what the program
+// does after its window's end (the shut-down's cursor, the display's
+// release) is harmless on every backend. Flips still present, for the pace.
 BOOL WINAPI DestroyWindow(HWND window) {
     Window* w = window_of(window);
     if (!w || w->destroyed) return FALSE;
     w->destroyed = true;
     w->procedure(window, WM_DESTROY, 0, 0);
-    bool the_backends = false;
+    bool was_current = false;
     {
         std::lock_guard lock(state_mutex);
-        if (state.current == w) {
-            state.current = nullptr;
-            the_backends = true;
-        }
+        was_current = state.current == w;
+        if (was_current) state.current = nullptr;
     }
-    if (the_backends) platform::backend_for("DestroyWindow").destroy_window();
+    if (was_current) platform::backend_for("DestroyWindow").destroy_window();
     return TRUE;
 }
 
