@@ -99,11 +99,11 @@ struct Backend {
 
     // Moves the system's pending input into the message queue.
     void (*pump_events)();
-    // Returns once input has come, or may have come, or `milliseconds` have
-    // passed (INFINITE: no time limit); 0 only looks, and returns at once.
-    // Returning early is never wrong: the stand-in looks into the queue
-    // again afterwards.
-    void (*wait_for_input)(DWORD milliseconds);
+    // Returns once input has come, or may have come (true), or `milliseconds`
+    // have passed (false; INFINITE: no time limit); 0 only looks, and returns
+    // at once. Returning early is never wrong: the next look into the queue
+    // pumps what came.
+    bool (*wait_for_input)(DWORD milliseconds);
 
     // May be empty: the system's steady clock. The performance counter, in
     // counts_per_second.

@@ -259,12 +259,8 @@ DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, DWORD m
         return WAIT_FAILED;
     }
     const platform::Backend& system = platform::backend_for("MsgWaitForMultipleObjects");
-    system.pump_events();
-    if (!queue_holds_input()) {
-        system.wait_for_input(milliseconds);
-        system.pump_events();
-    }
-    return queue_holds_input() ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+    if (queue_holds_input() || system.wait_for_input(milliseconds)) return WAIT_OBJECT_0;
+    return WAIT_TIMEOUT;
 }
 
 BOOL WINAPI TranslateMessage(const MSG* msg) {

@@ -99,6 +99,7 @@ TEST_F(Shell, AWaitingLoopWaitsForInputFromItsNinthEmptyLook) {
     platform::Backend counting = platform::backend();
     counting.wait_for_input = [](DWORD milliseconds) {
         if (milliseconds > 0) waits.push_back(milliseconds);
+        return false;
     };
     platform::use_backend(counting);
     waits.clear();

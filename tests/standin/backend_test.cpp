@@ -20,7 +20,7 @@ platform::Backend full_table() {
     table.set_window_icon = [](const unsigned char*, size_t) {};
     table.set_cursor_visible = [](bool) {};
     table.pump_events = [] {};
-    table.wait_for_input = [](DWORD) {};
+    table.wait_for_input = [](DWORD) { return false; };
     table.counter = [] { return int64_t{7}; };
     table.sleep = [](DWORD) {};
     table.run_thread = [](std::function<void()>) {};

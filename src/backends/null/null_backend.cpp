@@ -37,9 +37,10 @@ void pump_events() {}
 // A real system waits on its own input, waking at the first; here nothing
 // ever comes, and a wait is a sleep. Returning early is no fault: a wait
 // without end sleeps in steps.
-void wait_for_input(DWORD milliseconds) {
+bool wait_for_input(DWORD milliseconds) {
     constexpr DWORD longest_sleep_ms = 10;
     if (milliseconds > 0) Sleep(std::min(milliseconds, longest_sleep_ms));
+    return false;
 }
 
 // A real system shows the frame after the hold, on its next refresh.

@@ -130,16 +130,20 @@ void pump_events() {
     if (sdl::take_window_loss()) platform::post_close();
 }
 
-// SDL's wait wakes at any event, a stop signal's among them (the handler
-// pushes one); without a window there is nothing to wake it, and it sleeps.
-// A wait without end looks again every 10 ms.
-void wait_for_input(DWORD milliseconds) {
-    if (milliseconds == 0) return;
-    int timeout = milliseconds == INFINITE ? 10 : int(std::min<DWORD>(milliseconds, 10));
-    if (SDL_WasInit(SDL_INIT_EVENTS))
-        SDL_WaitEventTimeout(nullptr, timeout);
-    else
-        SDL_Delay(timeout);
+// The waiting loops' waits of a millisecond sleep: SDL's own wait for input
+// pumps its events and looks at the X connection first, which cost the
+// show's waits twice the processor time of a sleep, and the next look
+// finds the input all the same. A longer wait is SDL's, which wakes at any
+// event; one without end looks again every 10 ms (a stop signal is seen at
+// the next look).
+bool wait_for_input(DWORD milliseconds) {
+    constexpr DWORD longest_sleep_ms = 10;
+    if (milliseconds == 0) return false;
+    if (milliseconds < longest_sleep_ms || !SDL_WasInit(SDL_INIT_EVENTS)) {
+        SDL_Delay(std::min(milliseconds, longest_sleep_ms));
+        return false;
+    }
+    return SDL_WaitEventTimeout(nullptr, longest_sleep_ms) == 1;
 }
 
 // The frame is made ready, then held until its slot on the show's 60 Hz

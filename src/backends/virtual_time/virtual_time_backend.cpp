@@ -266,13 +266,13 @@ int64_t next_input() {
 // next scripted input or its end, counted from the start of a look just
 // before it: a loop that looks and then waits a millisecond turns once a
 // millisecond, as it does on a real machine.
-void wait_for_input(DWORD milliseconds) {
-    if (!on_main_thread()) return;
+bool wait_for_input(DWORD milliseconds) {
+    if (!on_main_thread()) return false;
     int64_t now = state.clock_counts.load();
     if (milliseconds == 0) {
         state.look_ended = now + idle_step_counts;
         move_clock_to(state.look_ended);
-        return;
+        return false;
     }
     int64_t input = next_input();
     if (milliseconds == INFINITE && input < 0) {
@@ -286,6 +286,7 @@ void wait_for_input(DWORD milliseconds) {
         if (input >= 0) until = std::min(until, input);
     }
     if (until > now) move_clock_to(until);
+    return until == input;
 }
 
 int64_t counter() { return state.clock_counts.load(); }

@@ -96,12 +96,13 @@ void pump_events() {
 
 // Sleeps until the page signals input (a key, a change of focus) or the
 // time is up; at once when input came since pump_events last looked.
-void wait_for_input(DWORD milliseconds) {
-    if (milliseconds == 0) return;
+bool wait_for_input(DWORD milliseconds) {
+    if (milliseconds == 0) return false;
     PageShared& page = shared();
     int32_t signal = page[web::input_signal];
-    if (page[web::keys_written] != page[web::keys_taken] || (page[web::focused] != 0) != web_state.focused) return;
+    if (page[web::keys_written] != page[web::keys_taken] || (page[web::focused] != 0) != web_state.focused) return true;
     web::wait_on(web::input_signal, signal, std::min<double>(milliseconds, longest_input_wait_ms));
+    return page[web::input_signal] != signal;
 }
 
 // The frame in the canvas's bytes (red first, opaque), in the colours of the
