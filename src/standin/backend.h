@@ -158,17 +158,15 @@ struct Backend {
 
 // The slots a backend must fill, in the table's order, and those it may
 // leave empty for the stand-in's default.
-#define MORVANE_MUST_FILL(SLOT)                                                                                    \
-    SLOT(create_window)                                                                                            \
-    SLOT(show_window)                                                                                              \
-    SLOT(destroy_window) SLOT(set_window_icon) SLOT(set_cursor_visible) SLOT(pump_events) SLOT(wait_for_input)     \
-        SLOT(present) SLOT(display_released) SLOT(message_box) SLOT(audio_open) SLOT(audio_start) SLOT(audio_stop) \
-            SLOT(audio_close)
-#define MORVANE_MAY_LEAVE_EMPTY(SLOT)                                                                    \
-    SLOT(counter)                                                                                        \
-    SLOT(sleep)                                                                                          \
-    SLOT(run_thread) SLOT(display_565) SLOT(pitch_padding_bytes) SLOT(surface_restored) SLOT(debug_text) \
-        SLOT(audio_catch_up) SLOT(raise_thread_priority)
+// clang-format off
+#define MORVANE_MUST_FILL(SLOT)                                                                           \
+    SLOT(create_window) SLOT(show_window) SLOT(destroy_window) SLOT(set_window_icon)                      \
+    SLOT(set_cursor_visible) SLOT(pump_events) SLOT(wait_for_input) SLOT(present) SLOT(display_released)  \
+    SLOT(message_box) SLOT(audio_open) SLOT(audio_start) SLOT(audio_stop) SLOT(audio_close)
+#define MORVANE_MAY_LEAVE_EMPTY(SLOT)                                                                     \
+    SLOT(counter) SLOT(sleep) SLOT(run_thread) SLOT(display_565) SLOT(pitch_padding_bytes)                \
+    SLOT(surface_restored) SLOT(debug_text) SLOT(audio_catch_up) SLOT(raise_thread_priority)
+// clang-format on
 
 // Checks `chosen` and makes it the backend, a copy of it with the
 // stand-in's defaults in its empty slots. A slot that must be filled and is
