@@ -1,5 +1,6 @@
 // What the tests share: a fresh program and platform for every test, the
-// message boxes shown, a window for messages, and Targa fixtures.
+// message boxes shown, failures as rows of a table, a window for messages,
+// and Targa fixtures.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -39,6 +40,26 @@ inline std::vector<Box> boxes() {
 inline std::ostream& operator<<(std::ostream& out, const Box& box) {
     return out << "[" << box.caption << "] " << box.text;
 }
+
+struct NothingElse {};
+
+// A failure brought about on purpose, as a row of a table of cases: its
+// name, how it is brought about, the boxes it shows, and in `then` whatever
+// else the row expects of it (a scene's result, its end, the flags).
+template <class Then = NothingElse>
+struct Failure {
+    const char* what;
+    void (*arrange)();
+    std::vector<Box> boxes;
+    Then then{};
+};
+
+// A row is told by its name, also in a failed test's message.
+template <class Then>
+void PrintTo(const Failure<Then>& failure, std::ostream* out) {
+    *out << failure.what;
+}
+inline const auto row_name = [](const auto& info) { return std::string(info.param.what); };
 
 // The text of the "DX-Error" box for `code` at `label`.
 inline std::string dx_box(const char* label, int32_t code) {
@@ -112,5 +133,11 @@ struct Targa {
         return out;
     }
 };
+
+// A 2×2 picture: a Targa that loads, of a size that none of the program's
+// pictures has.
+inline std::vector<unsigned char> small_picture() {
+    return Targa{2, 2, [](int, int) { return uint16_t(0); }}.bytes();
+}
 
 }  // namespace test

@@ -19,5 +19,11 @@ extern HWND main_window;
 extern bool window_in_front;
 
 // Takes at most one message from the queue and handles it; never blocks.
-// True when a message was waiting.
+// True when a message was waiting. A waiting loop that finds the queue
+// empty look after look waits for input up to a millisecond at each further
+// look, and is back at once when input comes.
 bool poll_messages();
+// A drawing loop's frame begins (its one look into the queue this frame is
+// not a waiting loop's, and never waits), or the program starts afresh: the
+// pump counts its empty looks in a row from nothing.
+void count_looks_afresh();

@@ -123,21 +123,15 @@ Drawing draw_picture(LPDIRECTDRAWSURFACE surface, const uint16_t* picture, const
     return Drawing::done;
 }
 
-DisplayState away() {
-    Sleep(away_pause_ms);
-    return DisplayState::away;
-}
-
-}  // namespace
-
 // The chain is restored through its primary surface; the back buffer's own
 // restore is asked for too, though a chain's back buffer refuses it. A
 // refused restore means the display is away only while the window is not in
 // front: some drivers (Wine's in a virtual desktop among them) refuse the
 // primary surface's restore for good after a switch back, and yet draw and
 // flip as before; the show then draws on, as it always has with a refused
-// restore, and its first look after the return counts as a restore.
-DisplayState look_at_display() {
+// restore, and its first look after the return counts as a restore. What
+// the look finds, without its pause.
+DisplayState restore_display() {
     if (!front_surface) return DisplayState::gone;
     bool restored = false;
     if (front_surface->IsLost() != DD_OK) {
@@ -150,7 +144,7 @@ DisplayState look_at_display() {
             front = front_surface->Restore();
         if (front != DD_OK && !window_in_front) {
             display_was_away = true;
-            return away();
+            return DisplayState::away;
         }
         if (back_surface->IsLost() != DD_OK) back_surface->Restore();
         restored = front == DD_OK || display_was_away;
@@ -159,19 +153,39 @@ DisplayState look_at_display() {
     for (auto& o : offscreens) {
         LPDIRECTDRAWSURFACE surface = *o.holder;
         if (!surface || surface->IsLost() == DD_OK) continue;
-        if (surface->Restore() != DD_OK) return away();
+        if (surface->Restore() != DD_OK) return DisplayState::away;
         restored = true;
         if (!o.picture) continue;
         switch (draw_picture(surface, o.picture.get(), o.how)) {
             case Drawing::done: break;
-            case Drawing::lost: return away();
+            case Drawing::lost: return DisplayState::away;
             case Drawing::failed: return DisplayState::gone;
         }
     }
     return restored ? DisplayState::restored : DisplayState::ready;
 }
 
-void clear_display() {
+}  // namespace
+
+DisplayState look_at_display() {
+    DisplayState found = restore_display();
+    if (found == DisplayState::away) Sleep(away_pause_ms);
+    return found;
+}
+
+FrameStart start_frame(bool (*redraw)()) {
+    count_looks_afresh();
+    if (display_gone()) return FrameStart::stop;
+    switch (look_at_display()) {
+        case DisplayState::gone: return FrameStart::stop;
+        case DisplayState::away: return FrameStart::skip;
+        case DisplayState::restored: return redraw && redraw() ? FrameStart::stop : FrameStart::draw;
+        case DisplayState::ready: break;
+    }
+    return FrameStart::draw;
+}
+
+bool clear_display() {
     for (LPDIRECTDRAWSURFACE surface : {front_surface, back_surface}) {
         LockedSurface locked;
         DDSURFACEDESC desc = cleared_surface_desc();
@@ -181,6 +195,7 @@ void clear_display() {
         for (int y = 0; locked.pixels && y < screen_height; ++y) std::fill_n(locked.row(y), screen_width, uint16_t{0});
         surface->Unlock(nullptr);
     }
+    return false;
 }
 
 bool create_offscreen_surface(LPDIRECTDRAWSURFACE& surface, int width, int height, DWORD first_caps,
@@ -200,13 +215,8 @@ bool create_offscreen_surface(LPDIRECTDRAWSURFACE& surface, int width, int heigh
     return fatal_error(function_name, no_ram);
 }
 
-// A frame given up for lost surfaces pauses as a look at a display that is
-// away does, so that its loop does not spin until they are back.
 Drawing drawing(const char* label, HRESULT result) {
-    if (result == DDERR_SURFACELOST) {
-        Sleep(away_pause_ms);
-        return Drawing::lost;
-    }
+    if (result == DDERR_SURFACELOST) return Drawing::lost;
     return report_dx_error(label, result) ? Drawing::failed : Drawing::done;
 }
 

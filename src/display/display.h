@@ -25,8 +25,8 @@ int InitDirectDraw(HWND window);
 // null afterwards. Harmless when they are gone already.
 void ReleaseDirectDraw();
 
-// The display-open check of a frame step: when the display has been released
-// it sets abort_flag and returns true, and the step draws nothing.
+// The display-open check: when the display has been released it sets
+// abort_flag and returns true, and the step draws nothing.
 bool display_gone();
 
 // What a frame step or a waiting loop finds when it looks at the display.
@@ -40,13 +40,29 @@ enum class DisplayState {
 };
 // Restores what a switch away lost: the flipping chain, then every off-screen
 // surface, drawing each one's picture into it again (a surface that a scene
-// rewrites every frame is only restored). While the display is away it waits
-// a little before it answers, so that a loop that looks again and again does
-// not keep a processor busy.
+// rewrites every frame is only restored). While the display is away the
+// look pauses before it answers, so that a loop that looks again and again
+// does not keep a processor busy.
 DisplayState look_at_display();
+
+// What a frame step does, as the display's look at the frame's start decides.
+enum class FrameStart {
+    draw,  // ready, or restored and drawn again
+    skip,  // away: nothing is drawn, and the scene goes on by its clock
+    stop,  // gone: released (abort_flag is set), or a redraw failed and was reported
+};
+// The start of every frame step: the display-open check, then the look at
+// the display. After a restore, `redraw` brings back what the scene's frames
+// do not draw anew, true when it failed and has been reported; a scene whose
+// frames draw everything names none. The drawing loop's look into the queue
+// this frame never waits (count_looks_afresh).
+FrameStart start_frame(bool (*redraw)() = nullptr);
+
 // Clears both buffers of the flipping chain to black: a scene that draws
-// over what the screen held finds undefined memory after a restore.
-void clear_display();
+// over what the screen held finds undefined memory after a restore. A
+// buffer that cannot be locked stays as it is; false, as a redraw that
+// cannot fail.
+bool clear_display();
 
 // Creates an off-screen surface: first with `first_caps`, then, should that
 // fail, in system memory. True when both failed and have been reported (the
@@ -65,8 +81,9 @@ struct LockedSurface {
 };
 
 // What became of a display call in a frame: done; lost with a switch away
-// (not a failure: nothing is reported, and the next look at the display
-// restores the surfaces); or failed and reported with its label.
+// (not a failure: nothing is reported, the frame is given up, and the next
+// frame's look at the display restores the surfaces or pauses while they
+// are away); or failed and reported with its label.
 enum class Drawing { done, lost, failed };
 Drawing drawing(const char* label, HRESULT result);
 

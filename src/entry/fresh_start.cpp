@@ -27,6 +27,7 @@ void start_afresh() {
     precalc_done = false;
     main_window = nullptr;
     window_in_front = true;
+    count_looks_afresh();
     restart_precalc();
 
     view_depth = view_angle = depth_speed = angle_speed = 0;

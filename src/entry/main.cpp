@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
         return platform::run_offline(line.run);
     }
     platform::use_backend(platform::sdl_backend());
-    if (line.window) platform::sdl_show_in_a_window(*line.window);
+    if (line.window) sdl::show_in_a_window(*line.window);
     if (line.run.seed) platform::seed_calendar(*line.run.seed);
     silent_output::choose(line.silent);
     return WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOW);

@@ -72,6 +72,9 @@ bool LetterSlot::screen_rect(RECT& rect) {
             }
             break;
         case LetterState::rest: break;
+        // A state that no animation has (a slot written by something else)
+        // is set to rest and stands at its position, as a resting letter does.
+        default: state = LetterState::rest; break;
     }
     rect = RECT{x, y, x + letter_size, y + letter_size};
     return true;

@@ -43,12 +43,7 @@ bool unroll_and_hold(const uint16_t* picture) {
 // Both buffers then hold the frame on screen, and the picture unrolls over
 // it whichever buffer comes next; after a restore both are black.
 bool copy_screen_to_back() {
-    switch (look_at_display()) {
-        case DisplayState::gone: return true;
-        case DisplayState::away: return false;
-        case DisplayState::restored: clear_display(); return false;
-        case DisplayState::ready: break;
-    }
+    if (FrameStart start = start_frame(clear_display); start != FrameStart::draw) return start == FrameStart::stop;
     return drawing("BLIT fade", back_surface->BltFast(0, 0, front_surface, nullptr, DDBLTFAST_WAIT)) == Drawing::failed;
 }
 
@@ -65,7 +60,7 @@ void double_end_picture(const uint16_t* small, uint16_t* large) {
 }
 
 bool show_end_picture(int resource_id) {
-    if (display_gone() || copy_screen_to_back()) return true;
+    if (copy_screen_to_back()) return true;
 
     const NoRamReport no_ram{"show_end_picture", "no RAM for picture"};
     PictureBuffer small = load_picture(resource_id, end_width, end_height, "initgfx", no_ram);

@@ -45,14 +45,10 @@ bool PictureDrop::step(int32_t elapsed_ms) {
     // the whole picture.
     lines = static_cast<int32_t>(std::clamp<int64_t>(int64_t{elapsed_ms} * screen_height / unroll_ms, 0, last_line));
 
-    if (display_gone()) return true;
     bool complete = lines >= last_line;
-    switch (look_at_display()) {
-        case DisplayState::gone: return true;
-        case DisplayState::away: return complete;  // unrolled unseen, on time
-        case DisplayState::restored: clear_display(); break;
-        case DisplayState::ready: break;
-    }
+    // Away, the picture unrolls unseen, on time.
+    if (FrameStart start = start_frame(clear_display); start != FrameStart::draw)
+        return start == FrameStart::stop || complete;
     LockedSurface screen;
     switch (lock_surface(back_surface, "fade lock", screen)) {
         case Drawing::done: break;

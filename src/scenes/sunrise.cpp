@@ -146,14 +146,8 @@ bool draw_stills_again() {
 }  // namespace
 
 bool sunrise_still() {
-    if (display_gone()) return true;
-    switch (look_at_display()) {
-        case DisplayState::gone: return true;
-        case DisplayState::away: return false;
-        case DisplayState::restored:
-        case DisplayState::ready: return draw_still() == Drawing::failed;
-    }
-    return false;
+    if (FrameStart start = start_frame(); start != FrameStart::draw) return start == FrameStart::stop;
+    return draw_still() == Drawing::failed;
 }
 
 void place_bars(int32_t t) {
@@ -193,17 +187,10 @@ void smear_bars() {
 // While the display is away the bars go on by the clock, unseen, and end on
 // time.
 BarsFrame bars_frame() {
-    if (display_gone()) return BarsFrame::failed;
     int32_t t = scene_clock.elapsed();
     BarsFrame shown = t > bars_end_ms ? BarsFrame::finished : BarsFrame::drawn;
-    switch (look_at_display()) {
-        case DisplayState::gone: return BarsFrame::failed;
-        case DisplayState::away: return shown;
-        case DisplayState::restored:
-            if (draw_stills_again()) return BarsFrame::failed;
-            break;
-        case DisplayState::ready: break;
-    }
+    if (FrameStart start = start_frame(draw_stills_again); start != FrameStart::draw)
+        return start == FrameStart::stop ? BarsFrame::failed : shown;
     place_bars(t);
     smear_bars();
     LockedSurface screen;

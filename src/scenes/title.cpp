@@ -96,13 +96,7 @@ void step_title_layers(TitleScene& scene) {
 // While the display is away the title goes on unseen: its layers keep
 // moving, and nothing is drawn.
 bool draw_title_frame(const TitleScene& scene) {
-    if (display_gone()) return true;
-    switch (look_at_display()) {
-        case DisplayState::gone: return true;
-        case DisplayState::away: return false;
-        case DisplayState::restored:
-        case DisplayState::ready: break;
-    }
+    if (FrameStart start = start_frame(); start != FrameStart::draw) return start == FrameStart::stop;
     LockedSurface locked;
     switch (lock_surface(dreh, "dreh lock", locked)) {
         case Drawing::done: break;

@@ -28,6 +28,18 @@ constexpr char window_title[] = "morvane v1.00";
 constexpr int icon_group = 157;
 constexpr DWORD precalc_wait_sleep_ms = 15;
 
+// A waiting loop looks into the queue again and again until the song or the
+// clock says it is time. Past its first few empty looks in a row it waits
+// for input up to a millisecond at each further look, through the system's
+// own wait, which is back at once when input comes: a wait then costs a
+// processor next to nothing, a key and the window's close are still seen at
+// once, and the song's next order at the end of the wait (a millisecond, or
+// the system timer's tick where that is coarser). A drawing loop looks once
+// a frame and never waits, nor do the few looks of a scene's start.
+constexpr int looks_before_waiting = 8;
+constexpr DWORD look_wait_ms = 1;
+int empty_looks = 0;  // in a row, since input or a frame's start
+
 bool wait_for_precalc() {
     for (;;) {
         if (precalc_done.load(std::memory_order_acquire)) return false;
@@ -106,12 +118,19 @@ void guarded(bool (*step)()) {
 
 bool poll_messages() {
     MSG msg;
-    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) return false;
+    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+        if (++empty_looks > looks_before_waiting)
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, look_wait_ms, QS_ALLINPUT);
+        return false;
+    }
+    empty_looks = 0;
     if (!GetMessageA(&msg, nullptr, 0, 0)) return true;  // WM_QUIT: taken, nothing else
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
     return true;
 }
+
+void count_looks_afresh() { empty_looks = 0; }
 
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {

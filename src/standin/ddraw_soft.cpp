@@ -65,8 +65,7 @@ public:
     SoftSurface(SoftDirectDraw* owner, int width, int height, DWORD caps, bool is565)
         : owner_(owner), width_(width), height_(height), caps_(caps), is565_(is565) {
         int row_bytes = (width * 2 + 31) & ~31;
-        auto padding = platform::backend->pitch_padding_bytes;
-        pitch_ = row_bytes + (padding ? padding() : 0);
+        pitch_ = row_bytes + platform::backend().pitch_padding_bytes();
         memory_.assign(static_cast<size_t>(pitch_) * height, pitch_canary);
         for (int y = 0; y < height; ++y) std::memset(row(y), 0, width * 2);
     }
@@ -169,8 +168,7 @@ public:
         lost_ = false;
         spans_valid_ = false;
         drawn_ = ++drawings;
-        if (platform::backend->surface_restored)
-            platform::backend->surface_restored(pixel_row(0), pitch_, width_, height_, is565_);
+        platform::backend().surface_restored(pixel_row(0), pitch_, width_, height_, is565_);
     }
     void destroy();
     const uint16_t* pixels() const { return reinterpret_cast<const uint16_t*>(memory_.data()); }
@@ -320,7 +318,7 @@ ULONG SoftSurface::Release() {
 void SoftSurface::destroy() {
     owner_->forget(this);
     if (back_) {
-        platform::backend->display_released(frame());
+        if (platform::current_window()) platform::backend().display_released(frame());
         back_->front_ = nullptr;
         back_->destroy();
     }
@@ -471,7 +469,7 @@ HRESULT SoftSurface::Flip(LPDIRECTDRAWSURFACE target_override, DWORD) {
     spans_valid_ = back_->spans_valid_ = false;
     bool changed = drawn_ != presented_;
     presented_ = drawn_;
-    platform::backend->present(frame(), changed);
+    platform::backend().present(frame(), changed);
     return DD_OK;
 }
 
@@ -518,6 +516,6 @@ HRESULT WINAPI DirectDrawCreate(GUID*, LPDIRECTDRAW* ddraw, IUnknown* outer) {
     *ddraw = nullptr;
     const platform::Backend& system = platform::backend_for("DirectDrawCreate");
     if (HRESULT failure = injected_failure(Call::DirectDrawCreate)) return failure;
-    *ddraw = static_cast<IDirectDraw*>(new SoftDirectDraw(!system.display_565 || system.display_565()));
+    *ddraw = static_cast<IDirectDraw*>(new SoftDirectDraw(system.display_565()));
     return DD_OK;
 }

@@ -16,10 +16,6 @@ std::vector<IDirectDraw*>& soft_ddraw_objects();
 // Marks every surface lost that lives in the display's memory (all but those
 // made in system memory), as a switch away from the full-screen display does.
 void lose_all_surfaces();
-// Another window took the display (the surfaces are lost, and restores are
-// refused with DDERR_WRONGMODE), or gave it back (restores work again), as
-// with exclusive full-screen DirectDraw.
-void set_display_away(bool away);
 // The primary surface's frame, valid until the next flip; false when there
 // is none.
 bool front_buffer(Frame& out);

@@ -6,9 +6,11 @@
 // A desktop refreshes at its own rate (60, 144, 240 Hz...), and a renderer's
 // wait for the vertical blank may not wait at all. So a backend keeps the
 // pace on the show's own clock: every frame has a slot of its own on a 60 Hz
-// timeline and is not presented before it; where the renderer does wait for
-// the vertical blank, the frame then goes out on the first refresh of the
-// desktop after its slot.
+// timeline and is not presented before it (FramePacer::hold, in present);
+// where the renderer does wait for the vertical blank, the frame then goes
+// out on the first refresh of the desktop after its slot. The virtual-time
+// backend has a display of its own instead, which refreshes on the grid of
+// refresh_at.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +34,10 @@ public:
     // pace holds). A frame late by a whole slot or more starts the timeline
     // afresh at `now`: the show does not hurry to catch up.
     int64_t present_at(int64_t now);
+    // Holds the frame flipped now until that time, on the stand-in's clock
+    // (the system's steady clock: a backend that paces with this brings no
+    // counter of its own).
+    void hold();
 
 private:
     // Slots are counted from the origin rather than added up, so that the

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -11,7 +10,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "standin/backend.h"
 
@@ -72,25 +70,7 @@ const platform::EmbeddedResource* find_resource(unsigned id, unsigned type) {
 
 namespace platform {
 
-const Backend* backend = nullptr;
 const TestSeams* test_seams = nullptr;
-
-const Backend& backend_for(const char* call) {
-    if (!backend) {
-        std::fprintf(stderr,
-                     "morvane: %s needs a backend, and none has been chosen (platform::use_backend, "
-                     "first in main)\n",
-                     call);
-        std::abort();
-    }
-    return *backend;
-}
-
-int64_t counter_now() {
-    if (backend && backend->counter) return backend->counter();
-    using Counts = std::chrono::duration<int64_t, std::ratio<1, counts_per_second>>;
-    return std::chrono::duration_cast<Counts>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 void post_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     std::lock_guard lock(state_mutex);
@@ -100,6 +80,15 @@ void post_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 HWND current_window() {
     std::lock_guard lock(state_mutex);
     return handle_of(state.current);
+}
+
+void post_key(WPARAM virtual_key, unsigned scan_code, bool repeat) {
+    LPARAM info = 1 | LPARAM(scan_code & 0xFF) << 16 | (repeat ? LPARAM(1) << 30 : 0);
+    post_message(current_window(), WM_KEYDOWN, virtual_key, info);
+}
+
+void post_close() {
+    if (HWND window = current_window()) post_message(window, WM_CLOSE, 0, 0);
 }
 
 // Only a change tells the window: the desktop reports the focus that the
@@ -161,15 +150,24 @@ HWND WINAPI CreateWindowExA(DWORD, LPCSTR class_name, LPCSTR window_name, DWORD,
         window_class = it->second;
     }
     const platform::Backend& system = platform::backend_for("CreateWindowExA");
+    if (platform::current_window()) platform::misuse("a second window was asked for while one is open");
     if (!system.create_window(window_name ? window_name : "", width, height)) return nullptr;
     if (window_class.hIcon) {
         const auto* icon = reinterpret_cast<const platform::EmbeddedResource*>(window_class.hIcon);
         system.set_window_icon(icon->begin, icon->end - icon->begin);
     }
-    std::lock_guard lock(state_mutex);
-    state.windows.push_back(std::make_unique<Window>(Window{window_class.lpfnWndProc, false}));
-    state.current = state.windows.back().get();
-    return handle_of(state.current);
+    int cursor_count;
+    HWND made;
+    {
+        std::lock_guard lock(state_mutex);
+        state.windows.push_back(std::make_unique<Window>(Window{window_class.lpfnWndProc, false}));
+        state.current = state.windows.back().get();
+        cursor_count = state.cursor_count;
+        made = handle_of(state.current);
+    }
+    // The pointer over the new window is as the display counter says.
+    system.set_cursor_visible(cursor_count >= 0);
+    return made;
 }
 
 BOOL WINAPI ShowWindow(HWND window, int show_command) {
@@ -187,16 +185,21 @@ BOOL WINAPI ShowWindow(HWND window, int show_command) {
     return FALSE;  // the window was not visible before
 }
 
+// From here on the stand-in makes no call for the window: what the program
+// does after its window's end (the shut-down's cursor, the display's
+// release) is harmless on every backend. Flips still present, for the pace.
 BOOL WINAPI DestroyWindow(HWND window) {
     Window* w = window_of(window);
     if (!w || w->destroyed) return FALSE;
     w->destroyed = true;
     w->procedure(window, WM_DESTROY, 0, 0);
+    bool was_current = false;
     {
         std::lock_guard lock(state_mutex);
-        if (state.current == w) state.current = nullptr;
+        was_current = state.current == w;
+        if (was_current) state.current = nullptr;
     }
-    platform::backend_for("DestroyWindow").destroy_window();
+    if (was_current) platform::backend_for("DestroyWindow").destroy_window();
     return TRUE;
 }
 
@@ -205,32 +208,59 @@ LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM, LPARAM) {
     return 0;
 }
 
-// Without a backend there is no system to take input from: the queue holds
-// what the program posts itself.
-BOOL WINAPI PeekMessageA(LPMSG msg, HWND, UINT, UINT, UINT remove) {
-    const platform::Backend* system = platform::backend;
-    if (system) system->pump_events();
-    {
-        std::lock_guard lock(state_mutex);
-        if (!state.queue.empty()) {
-            *msg = state.queue.front();
-            if (remove & PM_REMOVE) state.queue.pop_front();
-            return TRUE;
-        }
-        if (state.quit_posted) {
-            *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(state.quit_code), 0, 0, {0, 0}};
-            if (remove & PM_REMOVE) state.quit_posted = false;
-            return TRUE;
-        }
+namespace {
+
+// The front of the queue, WM_QUIT once the queue is empty, or false.
+bool take_message(MSG* msg, bool remove) {
+    std::lock_guard lock(state_mutex);
+    if (!state.queue.empty()) {
+        *msg = state.queue.front();
+        if (remove) state.queue.pop_front();
+        return true;
     }
-    if (system && system->idle) system->idle();
+    if (state.quit_posted) {
+        *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(state.quit_code), 0, 0, {0, 0}};
+        if (remove) state.quit_posted = false;
+        return true;
+    }
+    return false;
+}
+
+bool queue_holds_input() {
+    std::lock_guard lock(state_mutex);
+    return !state.queue.empty();
+}
+
+}  // namespace
+
+// Without a backend there is no system to take input from: the queue holds
+// what the program posts itself. A look that finds nothing is the backend's
+// wait of no time.
+BOOL WINAPI PeekMessageA(LPMSG msg, HWND, UINT, UINT, UINT remove) {
+    if (!platform::backend_chosen()) return take_message(msg, remove & PM_REMOVE);
+    const platform::Backend& system = platform::backend();
+    system.pump_events();
+    if (take_message(msg, remove & PM_REMOVE)) return TRUE;
+    system.wait_for_input(0);
     return FALSE;
 }
 
 BOOL WINAPI GetMessageA(LPMSG msg, HWND window, UINT filter_min, UINT filter_max) {
     while (!PeekMessageA(msg, window, filter_min, filter_max, PM_REMOVE))
-        platform::backend_for("GetMessageA").wait_events();
+        platform::backend_for("GetMessageA").wait_for_input(INFINITE);
     return msg->message == WM_QUIT ? FALSE : TRUE;
+}
+
+// Only the wait for input that the program's waiting loops make: no
+// handles, any input.
+DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, DWORD milliseconds, DWORD) {
+    if (count != 0) {
+        last_error = ERROR_INVALID_PARAMETER;
+        return WAIT_FAILED;
+    }
+    const platform::Backend& system = platform::backend_for("MsgWaitForMultipleObjects");
+    if (queue_holds_input() || system.wait_for_input(milliseconds)) return WAIT_OBJECT_0;
+    return WAIT_TIMEOUT;
 }
 
 BOOL WINAPI TranslateMessage(const MSG* msg) {
@@ -265,7 +295,7 @@ int WINAPI ShowCursor(BOOL show) {
         std::lock_guard lock(state_mutex);
         count = state.cursor_count += show ? 1 : -1;
     }
-    if (platform::backend) platform::backend->set_cursor_visible(count >= 0);
+    if (platform::current_window()) platform::backend().set_cursor_visible(count >= 0);
     return count;
 }
 
@@ -301,10 +331,7 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE
         start(parameter);
         --running_threads;
     };
-    if (platform::backend && platform::backend->run_thread)
-        platform::backend->run_thread(std::move(body));
-    else
-        std::thread(std::move(body)).detach();
+    platform::backend().run_thread(std::move(body));
     return handle;
 }
 
@@ -320,12 +347,7 @@ BOOL WINAPI SetPriorityClass(HANDLE process, DWORD) {
     return TRUE;
 }
 
-void WINAPI Sleep(DWORD milliseconds) {
-    if (platform::backend && platform::backend->sleep)
-        platform::backend->sleep(milliseconds);
-    else
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
+void WINAPI Sleep(DWORD milliseconds) { platform::backend().sleep(milliseconds); }
 
 BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
     frequency->QuadPart = platform::counts_per_second;
@@ -375,7 +397,7 @@ DWORD WINAPI SizeofResource(HMODULE, HRSRC resource) {
 }
 
 void WINAPI OutputDebugStringA(LPCSTR text) {
-    if (text && platform::backend && platform::backend->debug_text) platform::backend->debug_text(text);
+    if (text) platform::backend().debug_text(text);
 }
 
 DWORD WINAPI GetLastError() { return last_error; }

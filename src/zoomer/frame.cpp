@@ -33,13 +33,7 @@ int glyph_of(char c) {
 // While the display is away the zoomer goes on unseen: the navigation keeps
 // its steps, the letters fly, and nothing is drawn.
 bool zoomer_frame() {
-    if (display_gone()) return true;
-    switch (look_at_display()) {
-        case DisplayState::gone: return true;
-        case DisplayState::away: return false;
-        case DisplayState::restored:
-        case DisplayState::ready: break;
-    }
+    if (FrameStart start = start_frame(); start != FrameStart::draw) return start == FrameStart::stop;
     LockedSurface frame;
     switch (lock_surface(frakscr, "frak lock", frame)) {
         case Drawing::done: break;

@@ -12,6 +12,7 @@
 
 #include "display/display.h"
 #include "display/errors.h"
+#include "backends/sdl/keys.h"
 #include "standin/backend.h"
 #include "shell/shell.h"
 #include "window.h"
@@ -68,7 +69,9 @@ protected:
     static bool cursor_shown() { return SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE; }
 };
 
-TEST_F(SdlBackend, TheKeypadSendsWhatWindowsSends) {
+// The keypad as Windows sends it: its arrows steer with Num Lock off, and
+// it types digits with Num Lock on; the cursor keys steer either way.
+TEST(SdlKeys, TheKeypadSendsWhatWindowsSends) {
     struct Case {
         SDL_Scancode place;
         SDL_Keycode symbol;
@@ -92,18 +95,13 @@ TEST_F(SdlBackend, TheKeypadSendsWhatWindowsSends) {
         {SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_NUM, VK_LEFT},
         {SDL_SCANCODE_DOWN, SDLK_DOWN, KMOD_NONE, VK_DOWN},
         {SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, KMOD_NONE, VK_ESCAPE},
+        {SDL_SCANCODE_Q, SDLK_q, KMOD_SHIFT, 'Q'},
+        {SDL_SCANCODE_F11, SDLK_F11, KMOD_NONE, VK_F1 + 10},
+        {SDL_SCANCODE_APPLICATION, SDLK_APPLICATION, KMOD_NONE, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(SDL_GetScancodeName(c.place) + std::string(c.modifiers & KMOD_NUM ? " with Num Lock" : ""));
-        SDL_Event event{};
-        event.type = SDL_KEYDOWN;
-        event.key.state = SDL_PRESSED;
-        event.key.keysym = SDL_Keysym{c.place, c.symbol, c.modifiers, 0};
-        SDL_PushEvent(&event);
-        MSG msg;
-        ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
-        EXPECT_EQ(msg.message, UINT(WM_KEYDOWN));
-        EXPECT_EQ(msg.wParam, c.key);
+        EXPECT_EQ(sdl::virtual_key(SDL_Keysym{c.place, c.symbol, c.modifiers, 0}), c.key);
     }
 }
 
@@ -214,48 +212,6 @@ TEST_F(SdlBackend, AStopSignalClosesTheWindow) {
         EXPECT_TRUE(abort_flag) << "the window procedure heard of the window's end";
         EXPECT_EQ(platform::current_window(), nullptr);
         main_window = nullptr;
-    }
-}
-
-// The backend holds one window and one sound output. Asking for a second
-// while the first is open is a fault in the program: it stops at once and
-// says why, instead of leaking the first. Once the first is closed, a new one
-// opens as before.
-using SdlBackendDeathTest = SdlBackend;
-TEST_F(SdlBackendDeathTest, ASecondWindowOrSoundOutputWhileOneIsOpenStopsTheProgram) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");  // SDL's threads are not forked
-    struct Case {
-        const char* what;
-        bool (*open)();
-        void (*close)();
-        const char* message;
-    };
-    static HWND window;
-    const Case cases[] = {
-        {"window",
-         [] {
-             window = test::create_window();
-             return window != nullptr;
-         },
-         [] { DestroyWindow(window); },
-         "morvane: SDL backend misused: a second window was asked for while one is open"},
-        {"sound output",
-         [] {
-             int latency_frames = 0;
-             return platform::backend->audio_open(44100, &latency_frames);
-         },
-         [] { platform::backend->audio_close(); },
-         "morvane: SDL backend misused: a second sound output was asked for while one is open"},
-    };
-    DestroyWindow(main_window);  // the fixture's
-    main_window = nullptr;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ASSERT_TRUE(c.open());
-        EXPECT_DEATH(c.open(), c.message);
-        c.close();
-        ASSERT_TRUE(c.open()) << "after the first was closed";
-        c.close();
     }
 }
 

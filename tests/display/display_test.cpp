@@ -298,9 +298,10 @@ TEST_F(Display, OffscreenSurfaceThatFailsTwiceIsReportedTwice) {
 // Every surface goes with the display, and no pointer to one stays behind,
 // also for a pointer that a later display filled again.
 TEST_F(Display, ReleaseLeavesNoSurfacePointerBehind) {
+    HWND window = test::open_window();
     for (int opening = 1; opening <= 2; ++opening) {
         SCOPED_TRACE("opening " + std::to_string(opening));
-        ASSERT_EQ(InitDirectDraw(test::open_window()), 0);
+        ASSERT_EQ(InitDirectDraw(window), 0);
         ASSERT_FALSE(create_offscreen_surface(surface, 8, 8, DDSCAPS_OFFSCREENPLAIN, "", "", ""));
         ReleaseDirectDraw();
         EXPECT_EQ(virtual_time::live_surfaces(), 0);

@@ -67,6 +67,8 @@ TEST(LetterPositions, FallsAndMovesAtTellingTimes) {
         {move, 399, 177, 50, move},
         {move, 400, 178, 50, rest},
         {rest, 0, 178, 50, rest},
+        {LetterState{7}, 0, 178, 50, rest},
+        {LetterState{-1}, 125, 178, 50, rest},
     };
     for (const RectCase& c : cases) {
         LetterSlot& s = only_letter(*display, c.state, 20, 20 + c.d);

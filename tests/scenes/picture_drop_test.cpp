@@ -34,7 +34,6 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
 
 namespace {
 
-using test::Box;
 using test::boxes;
 using test::dx_box;
 using virtual_time::Call;
@@ -162,17 +161,15 @@ TEST_F(Step, AboveTheRollThePictureStandsAndAtTheEndTheRollFlattens) {
     for (int y = 0; y < 478; ++y) ASSERT_EQ(rows[y], y);
 }
 
-struct StepFailure {
-    const char* what;
-    void (*arrange)();
+// After the failure: the step's result, the frames flipped, the display
+// still open, the show stopped.
+struct StepAfter {
     bool complete;
     int flips;
-    std::vector<Box> boxes;
     bool display_open;
     bool abort;
 };
-
-void PrintTo(const StepFailure& f, std::ostream* out) { *out << f.what; }
+using StepFailure = test::Failure<StepAfter>;
 
 class StepFailing : public Step, public ::testing::WithParamInterface<StepFailure> {};
 
@@ -180,11 +177,11 @@ TEST_P(StepFailing, EndsThePicture) {
     const StepFailure& f = GetParam();
     f.arrange();
     PictureDrop drop(picture.data());
-    EXPECT_EQ(drop.step(1000), f.complete);
-    EXPECT_EQ(virtual_time::flip_count(), f.flips);
+    EXPECT_EQ(drop.step(1000), f.then.complete);
+    EXPECT_EQ(virtual_time::flip_count(), f.then.flips);
     EXPECT_EQ(boxes(), f.boxes);
-    EXPECT_EQ(front_surface != nullptr, f.display_open);
-    EXPECT_EQ(abort_flag.load(), f.abort);
+    EXPECT_EQ(front_surface != nullptr, f.then.display_open);
+    EXPECT_EQ(abort_flag.load(), f.then.abort);
     if (front_surface) {
         EXPECT_TRUE(back_buffer_free());
     }
@@ -195,14 +192,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StepFailure{"lock_refused",
                     [] { virtual_time::fail_call(Call::Lock, 1, DDERR_SURFACEBUSY); },
-                    true,
-                    0,
                     {{"DX-Error", dx_box("fade lock", DDERR_SURFACEBUSY)}},
-                    false,
-                    false},
-        StepFailure{"lock_without_address", [] { virtual_time::lock_without_pointer(1); }, true, 0, {}, true, false},
-        StepFailure{"display_released", [] { ReleaseDirectDraw(); }, true, 0, {}, false, true},
-        StepFailure{"surfaces_lost_are_restored", [] { virtual_time::lose_surfaces(); }, false, 1, {}, true, false}));
+                    {true, 0, false, false}},
+        StepFailure{"lock_without_address", [] { virtual_time::lock_without_pointer(1); }, {}, {true, 0, true, false}},
+        StepFailure{"display_released", [] { ReleaseDirectDraw(); }, {}, {true, 0, false, true}},
+        StepFailure{"surfaces_lost_are_restored", [] { virtual_time::lose_surfaces(); }, {}, {false, 1, true, false}}),
+    test::row_name);
 
 // The picture the drop-in loads: every line names its own line number.
 std::vector<unsigned char> line_numbered_picture() {
@@ -294,31 +289,24 @@ INSTANTIATE_TEST_SUITE_P(EitherPhase, DropInInterrupted,
                                            DropInInterruption{{"window_closed_while_unrolling", 1000, true}, false},
                                            DropInInterruption{{"window_closed_while_waiting", 3500, true}, true}));
 
-struct SceneFailure {
-    const char* what;
-    void (*arrange)();
+// After the failure: the scene's result, the time it ended, the show stopped.
+struct SceneAfter {
     bool result;
-    std::vector<Box> boxes;
     int64_t end_ms;
     bool abort;
 };
-
-void PrintTo(const SceneFailure& f, std::ostream* out) { *out << f.what; }
+using SceneFailure = test::Failure<SceneAfter>;
 
 class DropInFailing : public DropIn, public ::testing::WithParamInterface<SceneFailure> {};
 
 TEST_P(DropInFailing, ReportsAndStopsOrWaits) {
     const SceneFailure& f = GetParam();
     f.arrange();
-    EXPECT_EQ(drop_in_scene(), f.result);
+    EXPECT_EQ(drop_in_scene(), f.then.result);
     EXPECT_EQ(boxes(), f.boxes);
-    EXPECT_NEAR(virtual_time::now_ms(), f.end_ms, 30);
+    EXPECT_NEAR(virtual_time::now_ms(), f.then.end_ms, 30);
     EXPECT_EQ(virtual_time::flip_count(), 1) << "only the test's own frame";
-    EXPECT_EQ(abort_flag.load(), f.abort);
-}
-
-std::vector<unsigned char> small_picture() {
-    return test::Targa{2, 2, [](int, int) { return uint16_t(0); }}.bytes();
+    EXPECT_EQ(abort_flag.load(), f.then.abort);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -327,31 +315,24 @@ INSTANTIATE_TEST_SUITE_P(
         SceneFailure{
             "picture_missing",
             [] { virtual_time::remove_resource(147); },
-            true,
             {{"error", "Bild 147 im RESOURCE nicht gefunden! Error=1814"}, {"DX-Error", dx_box("initgfx", 99999)}},
-            0,
-            false},
+            {true, 0, false}},
         SceneFailure{"picture_of_another_size",
-                     [] { virtual_time::set_resource(147, small_picture()); },
-                     true,
+                     [] { virtual_time::set_resource(147, test::small_picture()); },
                      {{"DX-Error", dx_box("initgfx", 99999)}},
-                     0,
-                     false},
+                     {true, 0, false}},
         SceneFailure{"no_ram",
                      [] { refused_bytes = width * height * 2; },
-                     true,
                      {{"Fehler", "no RAM for picture\n-> in Funktion drop_in_scene()"}},
-                     0,
-                     false},
+                     {true, 0, false}},
         // The picture counts as complete and the scene waits for the song.
         SceneFailure{"lock_refused",
                      [] { virtual_time::fail_call(Call::Lock, 1, DDERR_SURFACEBUSY); },
-                     false,
                      {{"DX-Error", dx_box("fade lock", DDERR_SURFACEBUSY)}},
-                     4000,
-                     false},
-        SceneFailure{"lock_without_address", [] { virtual_time::lock_without_pointer(1); }, false, {}, 4000, false},
-        SceneFailure{"display_released", [] { ReleaseDirectDraw(); }, true, {}, 0, true}));
+                     {false, 4000, false}},
+        SceneFailure{"lock_without_address", [] { virtual_time::lock_without_pointer(1); }, {}, {false, 4000, false}},
+        SceneFailure{"display_released", [] { ReleaseDirectDraw(); }, {}, {true, 0, true}}),
+    test::row_name);
 
 // The closing pictures: each line names its picture (1 to 3) and its line.
 uint16_t end_fixture(int picture, int y) { return uint16_t(picture << 8 | y); }
@@ -454,16 +435,14 @@ INSTANTIATE_TEST_SUITE_P(
                       EndingInterruption{{"window_closed_while_the_second_holds", 12000, true}, 12000},
                       EndingInterruption{{"window_closed_in_the_final_wait", 25000, true}, 25000}));
 
-struct EndingFailure {
-    const char* what;
-    void (*arrange)();
-    std::vector<Box> boxes;
+// After the failure: the time the ending ended, the show stopped, the
+// display still open.
+struct EndingAfter {
     int64_t end_ms;
     bool abort;
     bool display_open;
 };
-
-void PrintTo(const EndingFailure& f, std::ostream* out) { *out << f.what; }
+using EndingFailure = test::Failure<EndingAfter>;
 
 class EndingFailing : public Ending, public ::testing::WithParamInterface<EndingFailure> {};
 
@@ -472,9 +451,9 @@ TEST_P(EndingFailing, StopsWithItsReport) {
     f.arrange();
     ending_scene();
     EXPECT_EQ(boxes(), f.boxes);
-    EXPECT_NEAR(virtual_time::now_ms(), f.end_ms, 5);
-    EXPECT_EQ(abort_flag.load(), f.abort);
-    EXPECT_EQ(front_surface != nullptr, f.display_open);
+    EXPECT_NEAR(virtual_time::now_ms(), f.then.end_ms, 5);
+    EXPECT_EQ(abort_flag.load(), f.then.abort);
+    EXPECT_EQ(front_surface != nullptr, f.then.display_open);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -484,49 +463,36 @@ INSTANTIATE_TEST_SUITE_P(
             "second_picture_missing",
             [] { virtual_time::remove_resource(134); },
             {{"error", "Bild 134 im RESOURCE nicht gefunden! Error=1814"}, {"DX-Error", dx_box("initgfx", 99999)}},
-            7250,
-            false,
-            false},
+            {7250, false, false}},
         EndingFailure{"last_picture_of_another_size",
-                      [] { virtual_time::set_resource(135, small_picture()); },
+                      [] { virtual_time::set_resource(135, test::small_picture()); },
                       {{"DX-Error", dx_box("initgfx", 99999)}},
-                      14500,
-                      false,
-                      false},
+                      {14500, false, false}},
         // The first picture counts as complete and is held; the second finds
         // the display released.
         EndingFailure{"lock_refused",
                       [] { virtual_time::fail_call(Call::Lock, 1, DDERR_SURFACEBUSY); },
                       {{"DX-Error", dx_box("fade lock", DDERR_SURFACEBUSY)}},
-                      7250,
-                      true,
-                      false},
+                      {7250, true, false}},
         // No box: the back buffer was unlocked again for the next frames.
-        EndingFailure{"lock_without_address", [] { virtual_time::lock_without_pointer(1); }, {}, 29000, false, true},
+        EndingFailure{"lock_without_address", [] { virtual_time::lock_without_pointer(1); }, {}, {29000, false, true}},
         EndingFailure{"copy_of_the_screen_refused",
                       [] { virtual_time::fail_call(Call::BltFast, 1, DDERR_SURFACEBUSY); },
                       {{"DX-Error", dx_box("BLIT fade", DDERR_SURFACEBUSY)}},
-                      0,
-                      false,
-                      false},
+                      {0, false, false}},
         EndingFailure{"copy_refused_for_the_last",
                       [] { virtual_time::fail_call(Call::BltFast, 3, DDERR_GENERIC); },
                       {{"DX-Error", dx_box("BLIT fade", DDERR_GENERIC)}},
-                      14500,
-                      false,
-                      false},
-        EndingFailure{"display_already_released", [] { ReleaseDirectDraw(); }, {}, 0, true, false},
+                      {14500, false, false}},
+        EndingFailure{"display_already_released", [] { ReleaseDirectDraw(); }, {}, {0, true, false}},
         EndingFailure{"no_ram_for_the_picture",
                       [] { refused_bytes = 320 * 240 * 2; },
                       {{"Fehler", "no RAM for picture\n-> in Funktion show_end_picture()"}},
-                      0,
-                      false,
-                      false},
+                      {0, false, false}},
         EndingFailure{"no_ram_for_the_doubled_picture",
                       [] { refused_bytes = width * height * 2; },
                       {{"Fehler", "no RAM for picture\n-> in Funktion show_end_picture()"}},
-                      0,
-                      false,
-                      false}));
+                      {0, false, false}}),
+    test::row_name);
 
 }  // namespace

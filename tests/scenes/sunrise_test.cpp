@@ -9,7 +9,6 @@
 
 namespace {
 
-using test::Box;
 using test::boxes;
 using test::dx_box;
 using virtual_time::Call;
@@ -116,29 +115,19 @@ TEST_F(Sunrise, SunComesToSystemMemoryWhenTheVideocardHasNoRoom) {
     EXPECT_TRUE(desc.ddsCaps.dwCaps & DDSCAPS_SYSTEMMEMORY);
 }
 
-struct SetUpFailure {
-    const char* what;
-    void (*arrange)();
-    std::vector<Box> expected;
-};
-
-void PrintTo(const SetUpFailure& f, std::ostream* out) { *out << f.what; }
+using SetUpFailure = test::Failure<>;
 
 class SunriseSetUpFailure : public Sunrise, public ::testing::WithParamInterface<SetUpFailure> {};
 
 TEST_P(SunriseSetUpFailure, StopsWithItsReportAndLeavesNothingToRelease) {
     GetParam().arrange();
     EXPECT_TRUE(init_sunrise());
-    EXPECT_EQ(boxes(), GetParam().expected);
+    EXPECT_EQ(boxes(), GetParam().boxes);
     EXPECT_FALSE(front_surface) << "a report closes the display";
     EXPECT_FALSE(abort_flag) << "the shell, not the set-up, stops the show";
     free_sunrise();
     EXPECT_FALSE(sun);
     EXPECT_FALSE(bar_band);
-}
-
-std::vector<unsigned char> small_picture() {
-    return test::Targa{2, 2, [](int, int) { return uint16_t(0); }}.bytes();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -152,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    {{"error", "Bild 138 im RESOURCE nicht gefunden! Error=1814"},
                                     {"DX-Error", dx_box("initgfx", 99999)}}},
                       SetUpFailure{"lettering_of_wrong_size",
-                                   [] { virtual_time::set_resource(138, small_picture()); },
+                                   [] { virtual_time::set_resource(138, test::small_picture()); },
                                    {{"DX-Error", dx_box("initgfx", 99999)}}},
                       SetUpFailure{"sun_in_neither_memory",
                                    [] { virtual_time::fail_call(Call::CreateSurface, 1, DDERR_OUTOFMEMORY, 2); },
@@ -164,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SetUpFailure{"sun_lock_without_address",
                                    [] { virtual_time::lock_without_pointer(1); },
                                    {{"Fehler", "surfacep ist NULL\n-> in Funktion init_sunrise()"}}}),
-    [](const auto& info) { return std::string(info.param.what); });
+    test::row_name);
 
 TEST_F(Sunrise, FreeReleasesSunOnlyWhileTheDisplayIsOpen) {
     free_sunrise();  // nothing set up yet
@@ -388,24 +377,18 @@ INSTANTIATE_TEST_SUITE_P(EveryWay, SceneInterrupted,
                                            Interruption{"close_in_the_pause", 1500, false, false},
                                            Interruption{"escape_in_the_bars", 7000, true, true},
                                            Interruption{"close_in_the_bars", 7000, false, true}),
-                         [](const auto& info) { return std::string(info.param.what); });
+                         test::row_name);
 
-struct FrameFailure {
-    const char* what;
-    void (*arrange)();
-    std::vector<Box> expected;
-    int flips;
-};
-
-void PrintTo(const FrameFailure& f, std::ostream* out) { *out << f.what; }
+// Then: the frames flipped before the failure.
+using FrameFailure = test::Failure<int>;
 
 class SceneFailure : public Bars, public ::testing::WithParamInterface<FrameFailure> {};
 
 TEST_P(SceneFailure, EndsTheSceneAtOnce) {
     GetParam().arrange();
     EXPECT_TRUE(sunrise_scene());
-    EXPECT_EQ(boxes(), GetParam().expected);
-    EXPECT_EQ(virtual_time::flip_count(), GetParam().flips);
+    EXPECT_EQ(boxes(), GetParam().boxes);
+    EXPECT_EQ(virtual_time::flip_count(), GetParam().then);
     EXPECT_FALSE(front_surface);
     EXPECT_LT(virtual_time::now_ms(), 3000 + 8000);
 }
@@ -438,7 +421,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    [] { virtual_time::lock_without_pointer(5); },
                                    {{"Fehler", "surfacep ist NULL\n-> in Funktion bars_frame()"}},
                                    4}),
-    [](const auto& info) { return std::string(info.param.what); });
+    test::row_name);
 
 TEST_F(Bars, SceneWithTheDisplayGoneDrawsNothingAndStopsTheShow) {
     ReleaseDirectDraw();

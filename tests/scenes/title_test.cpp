@@ -16,7 +16,6 @@
 
 namespace {
 
-using test::Box;
 using test::boxes;
 using test::dx_box;
 using virtual_time::Call;
@@ -448,15 +447,12 @@ TEST_F(Title, LostBuffersAreRestoredBeforeDrawing) {
 
 // --- Set-up and frame failures ---------------------------------------------------
 
-struct Failure {
-    const char* what;
-    void (*arrange)();
-    std::vector<Box> expected;
+// After the failure: the display is still open; the show is stopped.
+struct TitleAfter {
     bool display_stays = false;
     bool aborts = false;
 };
-
-void PrintTo(const Failure& f, std::ostream* out) { *out << f.what; }
+using Failure = test::Failure<TitleAfter>;
 
 class TitleFailure : public Title, public ::testing::WithParamInterface<Failure> {};
 
@@ -464,14 +460,10 @@ TEST_P(TitleFailure, EndsTheTitleWithItsReport) {
     open_display();
     GetParam().arrange();
     EXPECT_TRUE(do_title());
-    EXPECT_EQ(boxes(), GetParam().expected);
-    EXPECT_EQ(bool(front_surface), GetParam().display_stays);
-    EXPECT_EQ(bool(abort_flag), GetParam().aborts);
+    EXPECT_EQ(boxes(), GetParam().boxes);
+    EXPECT_EQ(bool(front_surface), GetParam().then.display_stays);
+    EXPECT_EQ(bool(abort_flag), GetParam().then.aborts);
     EXPECT_EQ(virtual_time::flip_count(), 0);
-}
-
-std::vector<unsigned char> small_picture() {
-    return test::Targa{2, 2, [](int, int) { return uint16_t(0); }}.bytes();
 }
 
 // Counted from after the display was opened. CreateSurface: dreh 1 (its
@@ -487,7 +479,7 @@ INSTANTIATE_TEST_SUITE_P(
                               {{"error", "Bild 148 im RESOURCE nicht gefunden! Error=1814"},
                                {"DX-Error", dx_box("initgfx", picture_not_found)}}},
                       Failure{"logo_of_wrong_size",
-                              [] { virtual_time::set_resource(148, small_picture()); },
+                              [] { virtual_time::set_resource(148, test::small_picture()); },
                               {{"DX-Error", dx_box("initgfx", picture_not_found)}}},
                       Failure{"logo",
                               [] { virtual_time::fail_call(Call::CreateSurface, 2, DDERR_OUTOFMEMORY, 2); },
@@ -502,18 +494,16 @@ INSTANTIATE_TEST_SUITE_P(
                       Failure{"dreh_lock",
                               [] { virtual_time::fail_call(Call::Lock, 2, DDERR_SURFACEBUSY); },
                               {{"DX-Error", dx_box("dreh lock", DDERR_SURFACEBUSY)}}},
-                      Failure{"dreh_lock_without_address", [] { virtual_time::lock_without_pointer(2); }, {}, true},
+                      Failure{"dreh_lock_without_address", [] { virtual_time::lock_without_pointer(2); }, {}, {true}},
                       Failure{"stretch",
                               [] { virtual_time::fail_call(Call::Blt, 1, DDERR_GENERIC); },
                               {{"DX-Error", dx_box("BLIT dreh", DDERR_GENERIC)}},
-                              false,
-                              true},
+                              {false, true}},
                       Failure{"logo_blit",
                               [] { virtual_time::fail_call(Call::BltFast, 1, DDERR_GENERIC); },
                               {{"DX-Error", dx_box("BLIT logo", DDERR_GENERIC)}},
-                              false,
-                              true}),
-    [](const auto& info) { return std::string(info.param.what); });
+                              {false, true}}),
+    test::row_name);
 
 TEST_F(Title, FirstAttemptsMayFailSilently) {
     open_display();

@@ -88,6 +88,41 @@ TEST_F(Shell, PollTakesOneMessageAtATime) {
     EXPECT_DOUBLE_EQ(depth_speed, 0.2);
 }
 
+// The waits for input that the pump makes, through the backend's one wait.
+std::vector<DWORD> waits;
+
+// A waiting loop waits for input from its ninth empty look in a row on, a
+// millisecond at each look; a message or a frame's start counts afresh. What
+// poll_messages returns, and the look at which a key is seen, stay as they
+// are without the waits.
+TEST_F(Shell, AWaitingLoopWaitsForInputFromItsNinthEmptyLook) {
+    platform::Backend counting = platform::backend();
+    counting.wait_for_input = [](DWORD milliseconds) {
+        if (milliseconds > 0) waits.push_back(milliseconds);
+        return false;
+    };
+    platform::use_backend(counting);
+    waits.clear();
+    test::open_window();
+    auto looks = [](int n) {
+        for (int i = 0; i < n; ++i) EXPECT_FALSE(poll_messages());
+    };
+    looks(8);
+    EXPECT_TRUE(waits.empty()) << "the first eight look without waiting";
+    looks(3);
+    EXPECT_EQ(waits, (std::vector<DWORD>{1, 1, 1}));
+    PostMessageA(main_window, WM_KEYDOWN, VK_UP, 1);
+    depth_speed = 0;
+    EXPECT_TRUE(poll_messages()) << "seen at the next look";
+    EXPECT_DOUBLE_EQ(depth_speed, 0.1);
+    waits.clear();
+    looks(8);
+    count_looks_afresh();
+    looks(8);
+    EXPECT_TRUE(waits.empty()) << "a message and a frame's start each count afresh";
+    virtual_time::install();
+}
+
 TEST_F(Shell, GuardedStepsOnlyEverStopTheShow) {
     test::open_window();
     static int runs;

@@ -124,8 +124,7 @@ TEST_F(Win32, ResourcesAreFoundByIdAndType) {
 // before WinMain; what needs a system of its own stops with a line naming
 // the call.
 TEST(NoBackendYet, TheStandInAnswersWhatNeedsNoSystem) {
-    const platform::Backend* chosen = platform::backend;
-    platform::backend = nullptr;
+    platform::forget_backend();
     LARGE_INTEGER frequency, before, after;
     EXPECT_TRUE(QueryPerformanceFrequency(&frequency));
     EXPECT_EQ(frequency.QuadPart, 10'000'000);
@@ -141,7 +140,7 @@ TEST(NoBackendYet, TheStandInAnswersWhatNeedsNoSystem) {
               std::filesystem::file_size(MORVANE_SOURCE_DIR "/resources/sunrise.tga"));
     MSG msg;
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
-    platform::backend = chosen;
+    virtual_time::install();
 }
 
 TEST(NoBackendYetDeathTest, ACallThatNeedsOneSaysWhich) {
@@ -166,7 +165,7 @@ TEST(NoBackendYetDeathTest, ACallThatNeedsOneSaysWhich) {
     for (const Case& c : cases)
         EXPECT_DEATH(
             {
-                platform::backend = nullptr;
+                platform::forget_backend();
                 c.make();
             },
             std::string("^morvane: ") + c.call + " needs a backend")

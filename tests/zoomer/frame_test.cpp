@@ -15,8 +15,8 @@
 
 namespace {
 
-using test::Box;
 using test::boxes;
+using test::dx_box;
 using virtual_time::Call;
 
 // A ring image whose samples name their place, and palettes whose entries
@@ -271,13 +271,7 @@ TEST_F(Frame, LostSurfacesAreRestoredWithTheirPicturesFirst) {
               std::vector<uint16_t>(letters.get(), letters.get() + font_width * font_height));
 }
 
-struct FrameFailure {
-    const char* what;
-    void (*arrange)();
-    const char* label;  // null: no box
-};
-
-void PrintTo(const FrameFailure& f, std::ostream* out) { *out << f.what; }
+using FrameFailure = test::Failure<>;
 
 class FrameFailures : public Frame, public ::testing::WithParamInterface<FrameFailure> {};
 
@@ -287,24 +281,25 @@ TEST_P(FrameFailures, EndTheFrameWithoutFlipOrAbort) {
     EXPECT_TRUE(zoomer_frame());
     EXPECT_EQ(virtual_time::flip_count(), flips);
     EXPECT_FALSE(abort_flag);
-    if (GetParam().label) {
-        ASSERT_EQ(boxes().size(), 1u);
-        EXPECT_NE(boxes()[0].text.find(std::string("in Function ") + GetParam().label + "\n"), std::string::npos)
-            << boxes()[0].text;
-        EXPECT_FALSE(front_surface);
-    } else {
-        EXPECT_TRUE(boxes().empty());
-    }
+    EXPECT_EQ(boxes(), GetParam().boxes);
+    EXPECT_EQ(bool(front_surface), GetParam().boxes.empty()) << "a report closes the display";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EveryStep, FrameFailures,
-    ::testing::Values(
-        FrameFailure{"lock", [] { virtual_time::fail_call(Call::Lock, 1, DDERR_SURFACEBUSY); }, "frak lock"},
-        FrameFailure{"lock_without_address", [] { virtual_time::lock_without_pointer(1); }, nullptr},
-        FrameFailure{"stretch", [] { virtual_time::fail_call(Call::Blt, 1, DDERR_GENERIC); }, "BLIT frak"},
-        FrameFailure{"overlay", [] { virtual_time::fail_call(Call::BltFast, 1, DDERR_GENERIC); }, "BLIT himem"},
-        FrameFailure{"counter", [] { virtual_time::fail_call(Call::BltFast, 5, DDERR_GENERIC); }, "BLIT anzeige"}),
-    [](const auto& info) { return std::string(info.param.what); });
+    ::testing::Values(FrameFailure{"lock",
+                                   [] { virtual_time::fail_call(Call::Lock, 1, DDERR_SURFACEBUSY); },
+                                   {{"DX-Error", dx_box("frak lock", DDERR_SURFACEBUSY)}}},
+                      FrameFailure{"lock_without_address", [] { virtual_time::lock_without_pointer(1); }, {}},
+                      FrameFailure{"stretch",
+                                   [] { virtual_time::fail_call(Call::Blt, 1, DDERR_GENERIC); },
+                                   {{"DX-Error", dx_box("BLIT frak", DDERR_GENERIC)}}},
+                      FrameFailure{"overlay",
+                                   [] { virtual_time::fail_call(Call::BltFast, 1, DDERR_GENERIC); },
+                                   {{"DX-Error", dx_box("BLIT himem", DDERR_GENERIC)}}},
+                      FrameFailure{"counter",
+                                   [] { virtual_time::fail_call(Call::BltFast, 5, DDERR_GENERIC); },
+                                   {{"DX-Error", dx_box("BLIT anzeige", DDERR_GENERIC)}}}),
+    test::row_name);
 
 }  // namespace

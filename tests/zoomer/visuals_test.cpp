@@ -6,7 +6,6 @@
 
 namespace {
 
-using test::Box;
 using test::boxes;
 using test::dx_box;
 using virtual_time::Call;
@@ -74,27 +73,15 @@ TEST(VisualLoadFormats, PicturesAreWidenedForTheDisplay) {
     test::reset_program();
 }
 
-struct Failure {
-    const char* what;
-    void (*arrange)();
-    std::vector<Box> expected;
-};
-
-void PrintTo(const Failure& f, std::ostream* out) { *out << f.what; }
-
-class VisualLoadFailure : public VisualLoad, public ::testing::WithParamInterface<Failure> {};
+class VisualLoadFailure : public VisualLoad, public ::testing::WithParamInterface<test::Failure<>> {};
 
 TEST_P(VisualLoadFailure, StopsWithItsReport) {
     GetParam().arrange();
     EXPECT_TRUE(visual_load());
-    EXPECT_EQ(boxes(), GetParam().expected);
+    EXPECT_EQ(boxes(), GetParam().boxes);
     EXPECT_FALSE(front_surface) << "a report closes the display";
     EXPECT_FALSE(frakscr || himem || anzeige || font) << "and leaves no pointer to a surface it took along";
     EXPECT_FALSE(abort_flag) << "the shell, not the set-up, stops the show";
-}
-
-std::vector<unsigned char> small_picture() {
-    return test::Targa{2, 2, [](int, int) { return uint16_t(0); }}.bytes();
 }
 
 // CreateSurface calls are counted from after the display was opened; when
@@ -102,45 +89,46 @@ std::vector<unsigned char> small_picture() {
 // second attempt is the call after its first). Locks: himem, anzeige, font.
 INSTANTIATE_TEST_SUITE_P(
     EveryRow, VisualLoadFailure,
-    ::testing::Values(Failure{"overlay_missing",
-                              [] { virtual_time::remove_resource(139); },
-                              {{"error", "Bild 139 im RESOURCE nicht gefunden! Error=1814"},
-                               {"DX-Error", dx_box("initgfx IDR_DATA6", 99999)}}},
-                      Failure{"font_of_wrong_size",
-                              [] { virtual_time::set_resource(131, small_picture()); },
-                              {{"DX-Error", dx_box("initgfx font.tga", 99999)}}},
-                      Failure{"digits_of_wrong_size",
-                              [] { virtual_time::set_resource(145, small_picture()); },
-                              {{"DX-Error", dx_box("initgfx tvk_8x8_digi.tga", 99999)}}},
-                      Failure{"frakscr",
-                              [] { virtual_time::fail_call(Call::CreateSurface, 1, DDERR_OUTOFMEMORY, 2); },
-                              {{"DX-Error", dx_box("CreateSurface for frakscr on systemmemory", DDERR_OUTOFMEMORY)},
-                               {"Fehler", "no RAM for fragscr\n-> in Funktion visual_loadgame()"}}},
-                      Failure{"himem",
-                              [] { virtual_time::fail_call(Call::CreateSurface, 2, DDERR_OUTOFMEMORY, 2); },
-                              {{"DX-Error", dx_box("CreateSurface for bigmap on systemmemory", DDERR_OUTOFMEMORY)},
-                               {"Fehler", "no RAM for himem\n-> in Funktion visual_loadgame()"}}},
-                      Failure{"anzeige",
-                              [] { virtual_time::fail_call(Call::CreateSurface, 3, DDERR_OUTOFMEMORY, 2); },
-                              {{"DX-Error", dx_box("CreateSurface for angeige on systemmemory", DDERR_OUTOFMEMORY)},
-                               {"Fehler", "no RAM for anzeige\n-> in Funktion visual_load()"}}},
-                      Failure{"font",
-                              [] { virtual_time::fail_call(Call::CreateSurface, 4, DDERR_OUTOFMEMORY, 2); },
-                              {{"DX-Error", dx_box("CreateSurface for font on systemmemory", DDERR_OUTOFMEMORY)},
-                               {"Fehler", "no RAM for band\n-> in Funktion visual_load()"}}},
-                      Failure{"himem_lock",
-                              [] { virtual_time::fail_call(Call::Lock, 1, DDERR_SURFACEBUSY); },
-                              {{"DX-Error", dx_box("himem-lock for writeing", DDERR_SURFACEBUSY)}}},
-                      Failure{"anzeige_lock",
-                              [] { virtual_time::fail_call(Call::Lock, 2, DDERR_SURFACEBUSY); },
-                              {{"DX-Error", dx_box("anzeige-lock for writeing", DDERR_SURFACEBUSY)}}},
-                      Failure{"font_lock",
-                              [] { virtual_time::fail_call(Call::Lock, 3, DDERR_SURFACEBUSY); },
-                              {{"DX-Error", dx_box("himem-lock for writeing", DDERR_SURFACEBUSY)}}},
-                      Failure{"lock_without_address",
-                              [] { virtual_time::lock_without_pointer(2); },
-                              {{"Fehler", "surfacep ist NULL\n-> in Funktion makemap()"}}}),
-    [](const auto& info) { return std::string(info.param.what); });
+    ::testing::Values(
+        test::Failure<>{"overlay_missing",
+                        [] { virtual_time::remove_resource(139); },
+                        {{"error", "Bild 139 im RESOURCE nicht gefunden! Error=1814"},
+                         {"DX-Error", dx_box("initgfx IDR_DATA6", 99999)}}},
+        test::Failure<>{"font_of_wrong_size",
+                        [] { virtual_time::set_resource(131, test::small_picture()); },
+                        {{"DX-Error", dx_box("initgfx font.tga", 99999)}}},
+        test::Failure<>{"digits_of_wrong_size",
+                        [] { virtual_time::set_resource(145, test::small_picture()); },
+                        {{"DX-Error", dx_box("initgfx tvk_8x8_digi.tga", 99999)}}},
+        test::Failure<>{"frakscr",
+                        [] { virtual_time::fail_call(Call::CreateSurface, 1, DDERR_OUTOFMEMORY, 2); },
+                        {{"DX-Error", dx_box("CreateSurface for frakscr on systemmemory", DDERR_OUTOFMEMORY)},
+                         {"Fehler", "no RAM for fragscr\n-> in Funktion visual_loadgame()"}}},
+        test::Failure<>{"himem",
+                        [] { virtual_time::fail_call(Call::CreateSurface, 2, DDERR_OUTOFMEMORY, 2); },
+                        {{"DX-Error", dx_box("CreateSurface for bigmap on systemmemory", DDERR_OUTOFMEMORY)},
+                         {"Fehler", "no RAM for himem\n-> in Funktion visual_loadgame()"}}},
+        test::Failure<>{"anzeige",
+                        [] { virtual_time::fail_call(Call::CreateSurface, 3, DDERR_OUTOFMEMORY, 2); },
+                        {{"DX-Error", dx_box("CreateSurface for angeige on systemmemory", DDERR_OUTOFMEMORY)},
+                         {"Fehler", "no RAM for anzeige\n-> in Funktion visual_load()"}}},
+        test::Failure<>{"font",
+                        [] { virtual_time::fail_call(Call::CreateSurface, 4, DDERR_OUTOFMEMORY, 2); },
+                        {{"DX-Error", dx_box("CreateSurface for font on systemmemory", DDERR_OUTOFMEMORY)},
+                         {"Fehler", "no RAM for band\n-> in Funktion visual_load()"}}},
+        test::Failure<>{"himem_lock",
+                        [] { virtual_time::fail_call(Call::Lock, 1, DDERR_SURFACEBUSY); },
+                        {{"DX-Error", dx_box("himem-lock for writeing", DDERR_SURFACEBUSY)}}},
+        test::Failure<>{"anzeige_lock",
+                        [] { virtual_time::fail_call(Call::Lock, 2, DDERR_SURFACEBUSY); },
+                        {{"DX-Error", dx_box("anzeige-lock for writeing", DDERR_SURFACEBUSY)}}},
+        test::Failure<>{"font_lock",
+                        [] { virtual_time::fail_call(Call::Lock, 3, DDERR_SURFACEBUSY); },
+                        {{"DX-Error", dx_box("himem-lock for writeing", DDERR_SURFACEBUSY)}}},
+        test::Failure<>{"lock_without_address",
+                        [] { virtual_time::lock_without_pointer(2); },
+                        {{"Fehler", "surfacep ist NULL\n-> in Funktion makemap()"}}}),
+    test::row_name);
 
 TEST_F(VisualLoad, FirstAttemptsMayFailSilently) {
     // himem, anzeige and font each fail once and come to system memory.

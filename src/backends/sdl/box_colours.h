@@ -6,7 +6,7 @@
 // white, which every screen has. Part of the SDL backend; no SDL in here.
 #pragma once
 
-namespace platform {
+namespace sdl {
 
 struct ScreenPixels {
     unsigned long black = 0, white = 0;
@@ -16,4 +16,4 @@ struct ScreenPixels {
 // true, with the screen's black and white, where they do not.
 bool box_needs_screen_pixels(ScreenPixels& pixels);
 
-}  // namespace platform
+}  // namespace sdl

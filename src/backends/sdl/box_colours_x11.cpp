@@ -2,7 +2,7 @@
 
 #include <X11/Xlib.h>
 
-namespace platform {
+namespace sdl {
 
 bool box_needs_screen_pixels(ScreenPixels& pixels) {
     Display* display = XOpenDisplay(nullptr);
@@ -18,4 +18,4 @@ bool box_needs_screen_pixels(ScreenPixels& pixels) {
     return !as_packed;
 }
 
-}  // namespace platform
+}  // namespace sdl

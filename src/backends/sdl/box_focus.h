@@ -19,7 +19,7 @@
 
 struct _XDisplay;
 
-namespace platform {
+namespace sdl {
 
 class BoxFocus {
 public:
@@ -39,4 +39,4 @@ private:
     std::thread watcher_;
 };
 
-}  // namespace platform
+}  // namespace sdl

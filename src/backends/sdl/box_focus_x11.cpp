@@ -8,7 +8,7 @@
 #include "backends/sdl/desktop.h"
 #include "backends/sdl/x11_property.h"
 
-namespace platform {
+namespace sdl {
 
 namespace {
 
@@ -94,4 +94,4 @@ void BoxFocus::watch() {
     }
 }
 
-}  // namespace platform
+}  // namespace sdl

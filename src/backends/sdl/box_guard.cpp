@@ -16,7 +16,7 @@
 #include "backends/sdl/box_threads.h"
 #include "backends/sdl/stop_signals.h"
 
-namespace platform {
+namespace sdl {
 
 namespace {
 
@@ -110,4 +110,4 @@ void BoxGuard::watch() {
     }
 }
 
-}  // namespace platform
+}  // namespace sdl

@@ -13,7 +13,7 @@
 #include <atomic>
 #include <thread>
 
-namespace platform {
+namespace sdl {
 
 class BoxGuard {
 public:
@@ -29,4 +29,4 @@ private:
     std::thread watcher_;
 };
 
-}  // namespace platform
+}  // namespace sdl

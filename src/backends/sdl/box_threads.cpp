@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-namespace platform {
+namespace sdl {
 
 namespace {
 
@@ -30,4 +30,4 @@ std::thread start_box_thread(std::function<void()> body) {
 
 std::unique_lock<std::mutex> box_work() { return std::unique_lock<std::mutex>(work); }
 
-}  // namespace platform
+}  // namespace sdl

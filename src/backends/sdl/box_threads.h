@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-namespace platform {
+namespace sdl {
 
 // Starts `body` on a thread of its own and returns once that thread runs it.
 std::thread start_box_thread(std::function<void()> body);
@@ -19,4 +19,4 @@ std::thread start_box_thread(std::function<void()> body);
 // Held while a box thread works; a fork waits until none does.
 std::unique_lock<std::mutex> box_work();
 
-}  // namespace platform
+}  // namespace sdl

@@ -11,7 +11,7 @@
 
 struct _XDisplay;
 
-namespace platform {
+namespace sdl {
 
 // On a connection that is open already.
 bool window_manager_runs(_XDisplay* display);
@@ -35,4 +35,4 @@ struct Desktop {
 // connection of its own that is closed again; neither where there is none.
 Desktop look_at_desktop();
 
-}  // namespace platform
+}  // namespace sdl

@@ -8,7 +8,7 @@
 
 #include "backends/sdl/x11_property.h"
 
-namespace platform {
+namespace sdl {
 
 bool window_manager_runs(Display* display) {
     WindowProperty check(display, DefaultRootWindow(display), XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True),
@@ -68,4 +68,4 @@ Desktop look_at_desktop() {
     return desktop;
 }
 
-}  // namespace platform
+}  // namespace sdl

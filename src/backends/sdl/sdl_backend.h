@@ -7,9 +7,14 @@
 namespace platform {
 
 const Backend& sdl_backend();
+
+}  // namespace platform
+
+namespace sdl {
+
 // The show in an ordinary window instead of full screen (the command line's
 // --window): `scale` times the picture, 0 for the largest whole multiple
 // that fits the desktop. Before the window opens.
-void sdl_show_in_a_window(int scale);
+void show_in_a_window(int scale);
 
-}  // namespace platform
+}  // namespace sdl

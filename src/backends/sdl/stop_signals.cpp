@@ -7,7 +7,7 @@
 #include <iterator>
 #include <unistd.h>
 
-namespace platform {
+namespace sdl {
 
 namespace {
 
@@ -60,4 +60,4 @@ bool take_stop_request() { return request.exchange(false); }
 
 int stop_signal_fd() { return pipe_ends[0]; }
 
-}  // namespace platform
+}  // namespace sdl

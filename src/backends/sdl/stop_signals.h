@@ -5,7 +5,7 @@
 // comes. Part of the SDL backend; no SDL in here.
 #pragma once
 
-namespace platform {
+namespace sdl {
 
 // Installs the handlers, once; before SDL starts, which then leaves them be.
 // A signal ignored from the start stays ignored.
@@ -21,4 +21,4 @@ bool take_stop_request();
 // Becomes readable when the first signal comes (and stays so).
 int stop_signal_fd();
 
-}  // namespace platform
+}  // namespace sdl

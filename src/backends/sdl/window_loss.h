@@ -7,7 +7,7 @@
 
 struct _XDisplay;
 
-namespace platform {
+namespace sdl {
 
 // From the window's creation on: on the program's connection, a request
 // that finds no window or drawable marks the window as lost and does no
@@ -21,4 +21,4 @@ void stop_watching_for_window_loss();
 // True once, after the window has gone.
 bool take_window_loss();
 
-}  // namespace platform
+}  // namespace sdl

@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-namespace platform {
+namespace sdl {
 
 namespace {
 
@@ -46,4 +46,4 @@ void stop_watching_for_window_loss() {
 
 bool take_window_loss() { return lost.exchange(false); }
 
-}  // namespace platform
+}  // namespace sdl

@@ -15,7 +15,8 @@ namespace virtual_time {
 
 using platform::Call;
 
-// Makes this the backend of the stand-in, with its test seams.
+// Makes this the backend of the stand-in, with its test seams; the calling
+// thread is the program's main thread from then on.
 void install();
 // Installs, and goes back to a fresh process: 5-6-5, default padding, no failures, no script,
 // clock at 0, the embedded resources, no windows, an empty message queue.
@@ -74,8 +75,10 @@ void script_close(int64_t at_ms);
 void script_focus(int64_t at_ms, bool gained);
 
 // The virtual clock, in performance-counter counts of 100 ns. It moves only
-// when told to, at Sleep on the main thread, by the idle step at each empty
-// look into the message queue, and to the next refresh at every flip.
+// when told to, at Sleep on the main thread, by a millisecond at each empty
+// look into the message queue, on to the next input or the end of a wait
+// for input (counted from the look before it), and to the next refresh at
+// every flip.
 constexpr int64_t counts_per_second = platform::counts_per_second;
 int64_t now_ms();
 void set_time_ms(int64_t ms);

@@ -73,6 +73,7 @@ struct State {
     std::map<std::pair<unsigned, unsigned>, std::vector<unsigned char>> resources;
     std::map<std::pair<unsigned, unsigned>, platform::EmbeddedResource> resource_records;
     std::vector<uint16_t> last_frame = std::vector<uint16_t>(screen_width * screen_height);
+    int64_t look_ended = -1;  // when the last look into the empty queue ended
     int flips = 0;
     virtual_time::WindowState window{false, "", false, false, false, true, false};
     struct Audio {
@@ -99,7 +100,9 @@ struct State {
 
 std::recursive_mutex mutex;
 State state;
-const std::thread::id main_thread = std::this_thread::get_id();
+// The thread that installed the backend: the program's main thread, whose
+// sleeps and looks move the clock.
+std::atomic<std::thread::id> main_thread;
 
 bool on_main_thread() { return std::this_thread::get_id() == main_thread; }
 
@@ -171,7 +174,7 @@ void audio_catch_up();
 
 // Every move of the clock on the main thread: called without the state's
 // lock, since threads in step may need it while the main thread waits. An
-// state.observer hears of the sound that the device takes meanwhile first.
+// observer hears of the sound that the device takes meanwhile first.
 void move_clock_to(int64_t to) {
     int64_t from = state.clock_counts.load();
     if (to < from) return;
@@ -213,11 +216,13 @@ void show_window(bool visible) {
     state.window.visible = visible;
 }
 
+// With the window the pointer is the desktop's again, and shows.
 void destroy_window() {
     std::lock_guard lock(mutex);
     state.window.destroyed = true;
     state.window.visible = false;
     state.window.full_screen = false;
+    state.window.cursor_visible = true;
 }
 
 void set_window_icon(const unsigned char*, size_t size) {
@@ -242,26 +247,46 @@ void pump_events() {
             platform::window_focus(m.wparam != 0);
             continue;
         }
-        LPARAM lparam = m.message == WM_KEYDOWN ? 1 : 0;  // repeat count 1
-        platform::post_message(platform::current_window(), m.message, m.wparam, lparam);
+        if (m.message == WM_CLOSE)
+            platform::post_close();
+        else
+            platform::post_key(m.wparam, 0, false);
     }
 }
 
-void idle() {
-    if (on_main_thread()) move_clock_to(state.clock_counts.load() + idle_step_counts);
+// The time of the next scripted input, or -1.
+int64_t next_input() {
+    std::lock_guard lock(mutex);
+    return state.script.empty() ? -1 : state.script.front().at_counts;
 }
 
-void wait_events() {
-    int64_t next_input;
-    {
-        std::lock_guard lock(mutex);
-        if (state.script.empty()) {
-            std::fprintf(stderr, "virtual time: GetMessageA would wait for ever: no input is scripted\n");
-            std::abort();
-        }
-        next_input = state.script.front().at_counts;
+// The machine is as fast as can be, and only its waits take time. A look
+// into the empty queue (a wait of no time) lasts a millisecond, so that a
+// loop that looks again and again moves on. A longer wait lasts until the
+// next scripted input or its end, counted from the start of a look just
+// before it: a loop that looks and then waits a millisecond turns once a
+// millisecond, as it does on a real machine.
+bool wait_for_input(DWORD milliseconds) {
+    if (!on_main_thread()) return false;
+    int64_t now = state.clock_counts.load();
+    if (milliseconds == 0) {
+        state.look_ended = now + idle_step_counts;
+        move_clock_to(state.look_ended);
+        return false;
     }
-    move_clock_to(next_input);
+    int64_t input = next_input();
+    if (milliseconds == INFINITE && input < 0) {
+        std::fprintf(stderr, "virtual time: GetMessageA would wait for ever: no input is scripted\n");
+        std::abort();
+    }
+    int64_t until = input;
+    if (milliseconds != INFINITE) {
+        int64_t from = now == state.look_ended ? now - idle_step_counts : now;
+        until = from + int64_t{milliseconds} * virtual_time::counts_per_second / 1000;
+        if (input >= 0) until = std::min(until, input);
+    }
+    if (until > now) move_clock_to(until);
+    return until == input;
 }
 
 int64_t counter() { return state.clock_counts.load(); }
@@ -303,7 +328,11 @@ void run_thread(std::function<void()> body) {
 bool display_565() { return state.is565; }
 int pitch_padding_bytes() { return state.padding; }
 
-// The flip waits for the display's next refresh.
+// The flip waits for the display's next refresh. The display refreshes on
+// the counter's own 60 Hz grid from its 0, as a real display's vertical
+// blank comes whatever the program does; no FramePacer, whose timeline
+// starts afresh at a late frame: the recordings and the tests' frames are
+// on that grid, the same however the run went.
 void present(const platform::Frame& frame, bool changed) {
     virtual_time::Observer* watcher;
     {
@@ -410,8 +439,7 @@ const platform::Backend calls{
     .set_window_icon = set_window_icon,
     .set_cursor_visible = set_cursor_visible,
     .pump_events = pump_events,
-    .idle = idle,
-    .wait_events = wait_events,
+    .wait_for_input = wait_for_input,
     .counter = counter,
     .sleep = sleep,
     .run_thread = run_thread,
@@ -437,6 +465,7 @@ const platform::TestSeams seams{injected_failure, lock_without_pointer, resource
 namespace virtual_time {
 
 void install() {
+    main_thread = std::this_thread::get_id();
     platform::use_backend(calls);
     platform::test_seams = &seams;
 }

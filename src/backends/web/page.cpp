@@ -2,8 +2,6 @@
 
 #include <emscripten/threading.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <mutex>
 
 namespace web {
@@ -23,10 +21,5 @@ void wait_on(Word word, int32_t expected, double milliseconds) {
 }
 
 void wake(Word word) { emscripten_futex_wake(&shared()[word], INT32_MAX); }
-
-void misuse(const char* what) {
-    std::fprintf(stderr, "morvane: web backend misused: %s\n", what);
-    std::abort();
-}
 
 }  // namespace web

@@ -17,10 +17,6 @@ void wait_on(Word word, int32_t expected, double milliseconds);
 // Wakes whoever waits on `word`.
 void wake(Word word);
 
-// A call that the stand-in and the kit never make in this order: a fault in
-// the program, not in the page. The program stops, saying why.
-[[noreturn]] void misuse(const char* what);
-
 }  // namespace web
 
 extern "C" {

@@ -55,10 +55,10 @@ constexpr int frame_height = 480;
 constexpr int key_ring_size = 64;           // keys the page may type ahead of the program
 constexpr int sound_ring_frames = 1 << 13;  // stereo frames, a power of two
 
-// The frame lock's states.
+// The frame lock's states that the program sets; the page's own is 2, while
+// it reads.
 constexpr int32_t frame_free = 0;
 constexpr int32_t frame_writing = 1;
-constexpr int32_t frame_reading = 2;
 
 struct PageShared {
     std::atomic<int32_t> words[word_count];

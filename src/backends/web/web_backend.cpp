@@ -12,10 +12,11 @@
 // keys, auto-repeats and the keypad's arrows as the page made them; the
 // page's focus as activation; the window's title and icon as the page's;
 // the pointer hidden over the canvas; a message box as a dialog on the page
-// that MessageBoxA waits for, its text also on the console; the sound
-// through an AudioWorklet (web_sound.cpp); the names of the scenes on the
-// console, with the song's time heard. The show's waits sleep until input
-// comes, so that a page standing still costs next to nothing.
+// that MessageBoxA waits for, its text also a line on the console; the
+// sound through an AudioWorklet (web_sound.cpp); the names of the scenes on
+// the console, with the song's time heard. The show's waits for input sleep
+// until the page signals some, so that a page standing still costs next to
+// nothing.
 // It leaves to the stand-in: the clock, sleeps and threads (Emscripten's, on
 // web workers). It does not: show 1-5-5-5 (the display is always 5-6-5), pad
 // rows, lose surfaces, fail calls on demand, replace resources, close the
@@ -25,9 +26,9 @@
 
 #include <emscripten/threading.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "backends/web/page.h"
 #include "backends/web/web_sound.h"
@@ -43,42 +44,29 @@ using web::shared;
 // The page has not drawn a frame within this time (its main thread is busy
 // or throttled): the show goes on without it.
 constexpr double longest_draw_wait_ms = 3 * 1000.0 / platform::refresh_hz;
-// How long a waiting loop's idle turn and GetMessageA's wait last at most.
-constexpr double idle_ms = 1;
-constexpr double message_wait_ms = 10;
+// A wait for input without end looks again this often.
+constexpr double longest_input_wait_ms = 10;
 // A box's wait looks again this often, should a wake go astray.
 constexpr double box_wait_ms = 100;
 
 // Everything the backend holds besides the page's own.
 struct WebState {
-    bool window = false;
     bool focused = true;  // as the window is when it is shown
     platform::FramePacer pacer;
     int32_t runs_started = 0;
 };
 WebState web_state;
 
-using Counts = std::chrono::duration<int64_t, std::ratio<1, platform::counts_per_second>>;
-
-void sleep_until_count(int64_t at) {
-    using namespace std::chrono;
-    std::this_thread::sleep_until(steady_clock::time_point(duration_cast<steady_clock::duration>(Counts(at))));
-}
-
 bool create_window(const char* title, int width, int height) {
-    if (web_state.window) web::misuse("a second window was asked for while one is open");
     if (width != web::frame_width || height != web::frame_height) return false;
-    web_state = WebState{.window = true, .runs_started = web_state.runs_started};
+    web_state = WebState{.runs_started = web_state.runs_started};
     morvane_page_set_title(title);
     return true;
 }
 
 void show_window(bool visible) { morvane_page_show_canvas(visible); }
 
-void destroy_window() {
-    web_state.window = false;
-    morvane_page_show_canvas(false);
-}
+void destroy_window() { morvane_page_show_canvas(false); }
 
 void set_window_icon(const unsigned char* ico, size_t size) {
     platform::IconImage icon;
@@ -91,12 +79,12 @@ void set_cursor_visible(bool visible) { morvane_page_set_cursor(visible); }
 // of the page's focus.
 void pump_events() {
     PageShared& page = shared();
-    HWND target = platform::current_window();
     int32_t written = page[web::keys_written];
     int32_t taken = page[web::keys_taken];
     for (; taken != written; ++taken) {
         const int32_t* key = page.keys[static_cast<uint32_t>(taken) % web::key_ring_size];
-        platform::post_message(target, WM_KEYDOWN, static_cast<WPARAM>(key[0]), static_cast<LPARAM>(key[1]));
+        // The page's lParam holds the scan code in bits 16 to 23 and the repeat in bit 30.
+        platform::post_key(static_cast<WPARAM>(key[0]), (key[1] >> 16) & 0xFF, (key[1] >> 30) & 1);
     }
     page[web::keys_taken] = taken;
     bool focused = page[web::focused] != 0;
@@ -108,15 +96,14 @@ void pump_events() {
 
 // Sleeps until the page signals input (a key, a change of focus) or the
 // time is up; at once when input came since pump_events last looked.
-void wait_for_input(double milliseconds) {
+bool wait_for_input(DWORD milliseconds) {
+    if (milliseconds == 0) return false;
     PageShared& page = shared();
     int32_t signal = page[web::input_signal];
-    if (page[web::keys_written] != page[web::keys_taken] || (page[web::focused] != 0) != web_state.focused) return;
-    web::wait_on(web::input_signal, signal, milliseconds);
+    if (page[web::keys_written] != page[web::keys_taken] || (page[web::focused] != 0) != web_state.focused) return true;
+    web::wait_on(web::input_signal, signal, std::min<double>(milliseconds, longest_input_wait_ms));
+    return page[web::input_signal] != signal;
 }
-
-void idle() { wait_for_input(idle_ms); }
-void wait_events() { wait_for_input(message_wait_ms); }
 
 // The frame in the canvas's bytes (red first, opaque), in the colours of the
 // program's screenshots.
@@ -146,7 +133,8 @@ void lock_frame(web::Word lock) {
 // that waits for the vertical blank would. A hidden page draws nothing and
 // is not waited for.
 void present(const platform::Frame& frame, bool changed) {
-    if (frame.width != web::frame_width || frame.height != web::frame_height) web::misuse("a frame of another size");
+    if (frame.width != web::frame_width || frame.height != web::frame_height)
+        platform::misuse("the web backend was handed a frame of another size");
     PageShared& page = shared();
     int buffer = 1 - page[web::newest_frame];
     if (changed) {
@@ -156,7 +144,7 @@ void present(const platform::Frame& frame, bool changed) {
         page[lock] = web::frame_free;
         web::wake(lock);
     }
-    sleep_until_count(web_state.pacer.present_at(platform::counter_now()));
+    web_state.pacer.hold();
     if (!changed) return;
     page[web::newest_frame] = buffer;
     int32_t number = ++page[web::frames_published];
@@ -177,6 +165,7 @@ void display_released(const platform::Frame&) { morvane_page_display_released();
 
 // MessageBoxA waits until the viewer has closed the page's dialog.
 void message_box(const char* text, const char* caption, UINT type) {
+    platform::print_box(caption, text);
     PageShared& page = shared();
     page[web::box_open] = 1;
     morvane_page_show_box(text, caption, (type & MB_ICONERROR) != 0);
@@ -203,10 +192,7 @@ void wait_for_start() {
 
 // The program leaves its window to the end of its process, as a Windows
 // program may: the run's end is that end here.
-void show_ended(int status) {
-    web_state.window = false;
-    morvane_page_show_ended(status);
-}
+void show_ended(int status) { morvane_page_show_ended(status); }
 
 }  // namespace web
 
@@ -223,8 +209,7 @@ const Backend& web_backend() {
         .set_window_icon = set_window_icon,
         .set_cursor_visible = set_cursor_visible,
         .pump_events = pump_events,
-        .idle = idle,
-        .wait_events = wait_events,
+        .wait_for_input = wait_for_input,
         .counter = nullptr,
         .sleep = nullptr,
         .run_thread = nullptr,

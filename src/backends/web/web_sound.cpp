@@ -81,7 +81,6 @@ void device_thread() {
 }  // namespace
 
 bool sound_open(int rate, int* latency_frames) {
-    if (device.open) misuse("a second sound output was asked for while one is open");
     PageShared& page = shared();
     auto waited = std::chrono::steady_clock::now();
     while (page[sound_ready] == 0 &&

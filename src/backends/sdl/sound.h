@@ -1,0 +1,16 @@
+// The SDL backend's sound device: SDL's audio device, which pulls the kit's
+// sound from SDL's own audio thread, a buffer of 1024 frames at a time.
+#pragma once
+
+#include "standin/backend.h"
+
+namespace sdl {
+
+bool sound_open(int rate, int* latency_frames);
+void sound_start(platform::AudioPull pull, void* context);
+void sound_stop();
+void sound_close();
+// The calling thread, the kit's mixer, at the highest priority SDL gives.
+void raise_thread_priority();
+
+}  // namespace sdl
