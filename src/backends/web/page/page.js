@@ -361,7 +361,6 @@ const pageCalls = {
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
   },
   showBox(caption, text, isError) {
-    console.log(`morvane: ${caption}: ${text.split('\n').map((line) => line.trim()).filter(Boolean).join(' ')}`);
     element('box-caption').textContent = caption;
     element('box-text').textContent = text;
     box.classList.toggle('error', isError);
