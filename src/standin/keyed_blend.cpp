@@ -85,10 +85,10 @@ ProcessorVersions<KeyedBlend>& versions() {
     // clang-format off
     static ProcessorVersions<KeyedBlend> versions{
 #if MORVANE_X86_VERSIONS
-        {__builtin_cpu_supports("avx512bw"), "avx512bw", blend_avx512},
-        {__builtin_cpu_supports("avx2"),     "avx2",     blend_avx2},
+        {__builtin_cpu_supports("avx512bw"), Extensions::avx512, "avx512bw", blend_avx512},
+        {__builtin_cpu_supports("avx2"),     Extensions::avx2,   "avx2",     blend_avx2},
 #endif
-        {1,                                  "plain",    blend_plain},
+        {1,                                  Extensions::plain,  "plain",    blend_plain},
     };
     // clang-format on
     return versions;

@@ -120,10 +120,10 @@ ProcessorVersions<StretchRow>& versions() {
     // clang-format off
     static ProcessorVersions<StretchRow> versions{
 #if MORVANE_X86_VERSIONS
-        {__builtin_cpu_supports("avx512bw"), "avx512bw", avx512_row},
-        {__builtin_cpu_supports("avx2"),     "avx2",     avx2_row},
+        {__builtin_cpu_supports("avx512bw"), Extensions::avx512, "avx512bw", avx512_row},
+        {__builtin_cpu_supports("avx2"),     Extensions::avx2,   "avx2",     avx2_row},
 #endif
-        {1,                                  "plain",    plain_row},
+        {1,                                  Extensions::plain,  "plain",    plain_row},
     };
     // clang-format on
     return versions;
