@@ -75,6 +75,19 @@ void colour_step_parts(benchmark::State& state) {
 }
 BENCHMARK(colour_step_parts)->ArgName("feed_spreads_draws")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
+// Each version of the spread pass, over the three colour layers.
+void spread(benchmark::State& state) {
+    TitleScene& scene = coloured();
+    const SpreadVersion& version = spread_versions()[state.range(0)];
+    state.SetLabel(version.name);
+    for (auto _ : state) {
+        version.run(scene.red_layer, 0, 2);
+        version.run(scene.green_layer, 1, 2);
+        version.run(scene.blue_layer, -1, 2);
+    }
+}
+BENCHMARK(spread)->DenseRange(0, int(spread_versions().size()) - 1)->Unit(benchmark::kMicrosecond);
+
 void draw_alone(benchmark::State& state) {
     TitleScene& scene = state.range(0) == colour_phase ? coloured() : burning(fire_phase);
     for (auto _ : state)
