@@ -18,6 +18,7 @@ extern "C" {
 #include <vector>
 
 #include <strings.h>
+#include <time.h>
 
 #include "offline/frame_colours.h"
 
@@ -64,6 +65,13 @@ const Kind* kind_of(const std::string& path) {
         if (path.size() > n && strcasecmp(path.c_str() + path.size() - n, kind.extension) == 0) return &kind;
     }
     return nullptr;
+}
+
+// The calling thread's processor time.
+double thread_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
 }
 
 std::string av_text(int code) {
@@ -432,7 +440,9 @@ void Recorder::picture(const uint16_t* pixels, bool is565, bool changed) {
     if (repeat) return worker_->add({Worker::Job::repeat});
     AVFrame* frame = worker_->frame();
     if (!frame) return worker_->add({Worker::Job::repeat});  // out of memory: the frame before stands in
+    double start = thread_seconds();
     files_->fill_picture(frame, pixels, is565);
+    converting_seconds_ += thread_seconds() - start;
     worker_->add({Worker::Job::picture, frame});
 }
 
