@@ -46,6 +46,25 @@ void fire_step_alone(benchmark::State& state) {
 }
 BENCHMARK(fire_step_alone)->ArgName("phase")->DenseRange(fire_phase, spark_phase)->Unit(benchmark::kMicrosecond);
 
+// The fire step with sparks in its parts: its feed (7,096 draws of the
+// generator and the cells they hit), its spread, and the draws alone.
+void fire_step_parts(benchmark::State& state) {
+    TitleScene& scene = burning(spark_phase);
+    for (auto _ : state) {
+        switch (state.range(0)) {
+            case 0: feed_fire(scene.fire_layer, spark_phase); break;
+            case 1: spread_pass(scene.fire_layer, 0, 5); break;
+            case 2: {
+                int sum = 0;
+                for (int i = 0; i < 7096; ++i) sum += std::rand();
+                benchmark::DoNotOptimize(sum);
+                break;
+            }
+        }
+    }
+}
+BENCHMARK(fire_step_parts)->ArgName("feed_spread_draws")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
 void colour_step_alone(benchmark::State& state) {
     TitleScene& scene = coloured();
     for (auto _ : state) colour_step(scene);
