@@ -214,20 +214,21 @@ void RatioReporter::Finalize() {
     if (copy == times_.end()) return;
     const std::vector<Extensions> columns = processor_extensions();
     std::printf("%-31s", "median (min)");
-    for (Extensions e : columns) std::printf(" | %-28s", name_of(e));
+    for (Extensions e : columns) std::printf(" | %-27s", name_of(e));
     std::printf(" | goal on AVX2\n%-31s", "");
-    for (size_t i = 0; i < columns.size(); ++i) std::printf(" | %-13s %-14s", "µs", "× copy");
+    // Each cell 27 columns wide; µ and × take two bytes each.
+    for (size_t i = 0; i < columns.size(); ++i) std::printf(" | %-15s%-14s", "µs", "× copy");
     std::printf(" |\n");
     const Times& c = copy->second;
     std::printf("%-31s", "plain frame copy");
-    for (size_t i = 0; i < columns.size(); ++i) std::printf(" | %5.1f (%5.1f) %-14s", c.median(), c.min(), "1");
+    for (size_t i = 0; i < columns.size(); ++i) std::printf(" | %5.1f (%5.1f) %-13s", c.median(), c.min(), "1");
     std::printf(" |\n");
     auto row = [&](const char* name, const char* function, const char* goal) {
         std::printf("%-31s", name);
         for (Extensions e : columns) {
             const Times* t = find(function, e);
             if (!t) {
-                std::printf(" | %-28s", "");
+                std::printf(" | %-27s", "");
                 continue;
             }
             std::printf(" | %5.1f (%5.1f) %5.2f (%5.2f)", t->median(), t->min(), t->median() / c.median(),
@@ -247,7 +248,7 @@ void RatioReporter::Finalize() {
     for (Extensions e : columns) {
         const Times *alone = find("zoomer_frame_alone", e), *letters = find("zoomer_frame_with_letters", e);
         if (alone && letters)
-            std::printf(" | %+5.0f%% (%+5.0f%%) %14s", (letters->median() / alone->median() - 1) * 100,
+            std::printf(" | %+5.0f%% (%+5.0f%%) %12s", (letters->median() / alone->median() - 1) * 100,
                         (letters->min() / alone->min() - 1) * 100, "");
     }
     std::printf(" | ≤ +10%%\n");
