@@ -248,7 +248,7 @@ void RatioReporter::Finalize() {
     for (Extensions e : columns) {
         const Times *alone = find("zoomer_frame_alone", e), *letters = find("zoomer_frame_with_letters", e);
         if (alone && letters)
-            std::printf(" | %+5.0f%% (%+5.0f%%) %12s", (letters->median() / alone->median() - 1) * 100,
+            std::printf(" | %+5.0f%% (%+5.0f%%)%12s", (letters->median() / alone->median() - 1) * 100,
                         (letters->min() / alone->min() - 1) * 100, "");
     }
     std::printf(" | ≤ +10%%\n");
