@@ -250,6 +250,8 @@ void RatioReporter::Finalize() {
         if (alone && letters)
             std::printf(" | %+5.0f%% (%+5.0f%%)%12s", (letters->median() / alone->median() - 1) * 100,
                         (letters->min() / alone->min() - 1) * 100, "");
+        else
+            std::printf(" | %-27s", "");
     }
     std::printf(" | ≤ +10%%\n");
 }
