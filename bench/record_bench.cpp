@@ -76,6 +76,10 @@ void whole_show(benchmark::State& state, const char* extension) {
     state.counters["show_share"] = show / run.processor_seconds;
     state.counters["converting_share"] = r.converting_seconds / run.processor_seconds;
     state.counters["encoder_share"] = (run.processor_seconds - show - r.converting_seconds) / run.processor_seconds;
+    // How much of the run the recorder's thread was busy handing the encoder
+    // its pictures and sound and writing what came back: near 1, that one
+    // thread is what the recording waits for.
+    state.counters["encoder_thread_busy"] = r.encoding_seconds / r.real_seconds;
     state.counters["MB"] = std::filesystem::file_size(video) / 1e6;
     std::filesystem::remove(video);
 }
