@@ -33,10 +33,10 @@ namespace {
 constexpr int channels = 2;
 constexpr int pixels_per_frame = Recorder::width * Recorder::height;
 // x264's fastest preset: the zoomer's fractal is detail everywhere that moves
-// every frame, and the next presets took 2.3 and 4 times its time for a file
-// a fifth and a third smaller and no better to look at. At the rate factor
-// 23 the letters' edges stay sharp (at 28 they smear, at 18 the file grows
-// by two thirds for nothing the eye sees); the README has the figures.
+// every frame, and the next presets took about 2 and 3 times its time for a
+// file a fifth and a third smaller and no better to look at. At the rate
+// factor 23 the letters' edges stay sharp (at 28 they smear, at 18 the file
+// grows by two thirds for nothing the eye sees); the README has the figures.
 constexpr int h264_quality = 23;  // constant rate factor
 constexpr const char* h264_preset = "ultrafast";
 constexpr const char* lossless_preset = "ultrafast";
