@@ -4,7 +4,8 @@
 // it), converting the pictures for the encoder, and the encoder with the
 // file's writing (the rest). Last the encoder alone on the same pictures and
 // sound, read back from the lossless recording and handed to the recorder as
-// fast as it takes them: the floor of a recording on this machine.
+// fast as it takes them: the floor of a recording on this machine. (The
+// pictures wait in a file under /tmp meanwhile, about 8 GB of them.)
 #include <benchmark/benchmark.h>
 #include <sys/mman.h>
 #include <unistd.h>
