@@ -46,6 +46,25 @@ void fire_step_alone(benchmark::State& state) {
 }
 BENCHMARK(fire_step_alone)->ArgName("phase")->DenseRange(fire_phase, spark_phase)->Unit(benchmark::kMicrosecond);
 
+// The fire step with sparks in its parts: its feed (7,096 draws of the
+// generator and the cells they hit), its spread, and the draws alone.
+void fire_step_parts(benchmark::State& state) {
+    TitleScene& scene = burning(spark_phase);
+    for (auto _ : state) {
+        switch (state.range(0)) {
+            case 0: feed_fire(scene.fire_layer, spark_phase); break;
+            case 1: spread_pass(scene.fire_layer, 0, 5); break;
+            case 2: {
+                int sum = 0;
+                for (int i = 0; i < 7096; ++i) sum += std::rand();
+                benchmark::DoNotOptimize(sum);
+                break;
+            }
+        }
+    }
+}
+BENCHMARK(fire_step_parts)->ArgName("feed_spread_draws")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
 void colour_step_alone(benchmark::State& state) {
     TitleScene& scene = coloured();
     for (auto _ : state) colour_step(scene);
@@ -74,6 +93,19 @@ void colour_step_parts(benchmark::State& state) {
     }
 }
 BENCHMARK(colour_step_parts)->ArgName("feed_spreads_draws")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+// Each version of the spread pass, over the three colour layers.
+void spread(benchmark::State& state) {
+    TitleScene& scene = coloured();
+    const SpreadVersion& version = spread_versions()[state.range(0)];
+    state.SetLabel(version.name);
+    for (auto _ : state) {
+        version.run(scene.red_layer, 0, 2);
+        version.run(scene.green_layer, 1, 2);
+        version.run(scene.blue_layer, -1, 2);
+    }
+}
+BENCHMARK(spread)->DenseRange(0, int(spread_versions().size()) - 1)->Unit(benchmark::kMicrosecond);
 
 void draw_alone(benchmark::State& state) {
     TitleScene& scene = state.range(0) == colour_phase ? coloured() : burning(fire_phase);

@@ -1,12 +1,14 @@
 // The show's 16-bit pixels (5-6-5 or 1-5-5-5) as the video encoders take
 // them, each pixel enlarged to a crisp block of scale × scale: 8-bit RGB
-// words widened as our PNG pictures are (exactly, by a table over all 65536
-// pixel values), or BT.709 limited-range Y, Cb, Cr planes at 4:2:0 (in
-// integer arithmetic, to within a step of the exact values).
+// words widened as our PNG pictures are, or BT.709 limited-range Y, Cb, Cr
+// planes at 4:2:0 (in integer arithmetic, to within a step of the exact
+// values).
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+#include "base/processor_versions.h"
 
 namespace platform {
 
@@ -14,7 +16,7 @@ class FrameColours {
 public:
     explicit FrameColours(bool is565);
 
-    uint32_t rgb(uint16_t pixel) const { return rgb_[pixel]; }  // 0x00RRGGBB
+    uint32_t rgb(uint16_t pixel) const;  // 0x00RRGGBB
 
     // `pixels`: width × height, rows packed. `stride` and `strides` in bytes.
     void to_rgb(const uint16_t* pixels, int width, int height, int scale, uint8_t* out, int stride) const;
@@ -25,7 +27,23 @@ public:
 
 private:
     bool is565_;
-    std::vector<uint32_t> rgb_;
 };
+
+// The conversion's hot loops, a row or a pair of rows at a time.
+struct ColourLoops {
+    // The luma of two rows of `width` pixels (even), and the chroma of their
+    // 2×2 blocks.
+    void (*yuv_rows)(const uint16_t* const rows[2], bool is565, int width, uint8_t* const luma[2], uint8_t* cb,
+                     uint8_t* cr);
+    // A row of pixels as 0RGB words.
+    void (*rgb_row)(const uint16_t* row, bool is565, int width, uint32_t* out);
+};
+using ColourVersion = ProcessorVersion<ColourLoops>;
+
+// The versions this processor runs, the fastest first, the plain one last.
+const std::vector<ColourVersion>& colour_versions();
+// The version the conversion uses: the fastest, unless a test chose another.
+const ColourVersion& colour_version();
+void use_colour_version(const ColourVersion& version);
 
 }  // namespace platform

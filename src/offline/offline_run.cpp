@@ -361,6 +361,7 @@ int run_offline(const OfflineRun& run, OfflineReport* report) {
         report->show_seconds = virtual_time::now_ms() / 1000.0;
         report->real_seconds = since(started);
         report->encoding_seconds = recorder.encoding_seconds();
+        report->converting_seconds = recorder.converting_seconds();
     }
     if (interrupting_signal != 0) return shell_status_after_signal + interrupting_signal;
     if (nothing_in_range) return 2;

@@ -30,10 +30,11 @@ struct OfflineRun {
 };
 
 struct OfflineReport {
-    int64_t frames = 0;           // in the video
-    double show_seconds = 0;      // the show's virtual time at its end
-    double real_seconds = 0;      // the run from start to end
-    double encoding_seconds = 0;  // of which converting, encoding and writing
+    int64_t frames = 0;             // in the video
+    double show_seconds = 0;        // the show's virtual time at its end
+    double real_seconds = 0;        // the run from start to end
+    double encoding_seconds = 0;    // of which encoding and writing, beside the show
+    double converting_seconds = 0;  // processor time converting the pictures, on the show's thread
 };
 
 // The length of the show's song, the first module among the program's

@@ -18,6 +18,7 @@ extern "C" {
 #include <vector>
 
 #include <strings.h>
+#include <time.h>
 
 #include "offline/frame_colours.h"
 
@@ -32,8 +33,10 @@ namespace {
 constexpr int channels = 2;
 constexpr int pixels_per_frame = Recorder::width * Recorder::height;
 // x264's fastest preset: the zoomer's fractal is detail everywhere that moves
-// every frame, and slower presets, which save a fifth of the file, would keep
-// a recording from running several times faster than the show.
+// every frame, and the next presets took about 2 and 3 times its time for a
+// file a fifth and a third smaller and no better to look at. At the rate
+// factor 23 the letters' edges stay sharp (at 28 they smear, at 18 the file
+// grows by two thirds for nothing the eye sees); the README has the figures.
 constexpr int h264_quality = 23;  // constant rate factor
 constexpr const char* h264_preset = "ultrafast";
 constexpr const char* lossless_preset = "ultrafast";
@@ -64,6 +67,13 @@ const Kind* kind_of(const std::string& path) {
         if (path.size() > n && strcasecmp(path.c_str() + path.size() - n, kind.extension) == 0) return &kind;
     }
     return nullptr;
+}
+
+// The calling thread's processor time.
+double thread_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
 }
 
 std::string av_text(int code) {
@@ -126,7 +136,10 @@ struct Recorder::Files {
         c->time_base = AVRational{1, frame_rate};
         c->framerate = AVRational{frame_rate, 1};
         c->sample_aspect_ratio = AVRational{1, 1};
-        c->thread_count = 0;  // as many as the encoder likes
+        // As many as x264 likes (one and a half a processor): its processor
+        // time is the same with one thread or four, so it may use every
+        // processor the show leaves it.
+        c->thread_count = 0;
         c->gop_size = key_frame_interval;
         if (kind->pixels == AV_PIX_FMT_YUV420P) {
             c->color_range = AVCOL_RANGE_MPEG;
@@ -432,7 +445,9 @@ void Recorder::picture(const uint16_t* pixels, bool is565, bool changed) {
     if (repeat) return worker_->add({Worker::Job::repeat});
     AVFrame* frame = worker_->frame();
     if (!frame) return worker_->add({Worker::Job::repeat});  // out of memory: the frame before stands in
+    double start = thread_seconds();
     files_->fill_picture(frame, pixels, is565);
+    converting_seconds_ += thread_seconds() - start;
     worker_->add({Worker::Job::picture, frame});
 }
 

@@ -44,9 +44,11 @@ public:
     // longer encoded, and finish() tells the reason.
     bool failed() const;
     int64_t pictures() const;
-    // Spent converting, encoding and writing, on the recorder's own thread
-    // while the show renders on; known once finished.
+    // Spent encoding and writing, on the recorder's own thread while the
+    // show renders on; known once finished.
     double encoding_seconds() const;
+    // Processor time spent converting the pictures, on the show's thread.
+    double converting_seconds() const { return converting_seconds_; }
 
 private:
     struct Files;
@@ -55,6 +57,7 @@ private:
     std::unique_ptr<Worker> worker_;  // destroyed before the files it writes
     int64_t pictures_ = 0;
     double seconds_ = 0;
+    double converting_seconds_ = 0;
 };
 
 // True for a name that ends in .mp4 or .mkv.

@@ -1,6 +1,7 @@
 // The title scene's surfaces, its frame and its loop.
 #include "scenes/title.h"
 
+#include <cstring>
 #include <memory>
 
 #include "display/display.h"
@@ -21,13 +22,21 @@ constexpr int32_t sparks_after_ms = 12000;
 constexpr int colours_after_order = 5;
 constexpr int title_ends_after_order = 9;
 
+// A pixel's cell is its index into the layer's bytes. Four pixels at a time:
+// their cells in one load, their colours in one store.
 void draw_fire(const TitleScene& scene, const LockedSurface& out) {
+    constexpr int packed = 4;
+    static_assert(dreh_width % packed == 0);
+    const auto* fire = reinterpret_cast<const uint8_t*>(scene.fire_layer);
     for (int y = 0; y < dreh_height; ++y) {
         uint16_t* row = out.row(y);
         const uint16_t* cells = scene.tunnel_cell[y];
-        for (int x = 0; x < dreh_width; ++x) {
-            unsigned c = cells[x];
-            row[x] = scene.fire_palette[scene.fire_layer[c / layer_size][c % layer_size]];
+        for (int x = 0; x < dreh_width; x += packed) {
+            uint64_t four, colours = 0;
+            std::memcpy(&four, cells + x, sizeof four);
+            for (int i = 0; i < packed; ++i)
+                colours |= uint64_t{scene.fire_palette[fire[(four >> (16 * i)) & 0xFFFF]]} << (16 * i);
+            std::memcpy(row + x, &colours, sizeof colours);
         }
     }
 }
@@ -35,18 +44,16 @@ void draw_fire(const TitleScene& scene, const LockedSurface& out) {
 // Fewer cells than pixels: each cell's colour is packed once, and the pixels
 // look it up like the fire's.
 void draw_colours(const TitleScene& scene, const LockedSurface& out) {
-    uint16_t cell_colour[layer_size][layer_size];
+    uint16_t cell_colour[layer_size * layer_size];
     for (int a = 0; a < layer_size; ++a)
         for (int d = 0; d < layer_size; ++d)
-            cell_colour[a][d] = scene.red_part[scene.red_layer[a][d]] | scene.green_part[scene.green_layer[a][d]] |
-                                scene.blue_part[scene.blue_layer[a][d]];
+            cell_colour[a * layer_size + d] = scene.red_part[scene.red_layer[a][d]] |
+                                              scene.green_part[scene.green_layer[a][d]] |
+                                              scene.blue_part[scene.blue_layer[a][d]];
     for (int y = 0; y < dreh_height; ++y) {
         uint16_t* row = out.row(y);
         const uint16_t* cells = scene.tunnel_cell[y];
-        for (int x = 0; x < dreh_width; ++x) {
-            unsigned c = cells[x];
-            row[x] = cell_colour[c / layer_size][c % layer_size];
-        }
+        for (int x = 0; x < dreh_width; ++x) row[x] = cell_colour[cells[x]];
     }
 }
 

@@ -7,6 +7,9 @@
 #include <ddraw.h>
 
 #include <cstdint>
+#include <vector>
+
+#include "base/processor_versions.h"
 
 constexpr int dreh_width = 160;
 constexpr int dreh_height = 120;
@@ -80,6 +83,12 @@ bool draw_title_frame(const TitleScene& scene);
 // Every cell takes the average of three cells two depths deeper around the
 // angle moved by `shift`, and of the one a depth deeper, less `decay`.
 void spread_pass(Layer& layer, int shift, int decay);
+// Its versions for this processor's extensions, the fastest first; it uses
+// the fastest unless a test chose another.
+using SpreadPass = void (*)(Layer& layer, int shift, int decay);
+using SpreadVersion = platform::ProcessorVersion<SpreadPass>;
+const std::vector<SpreadVersion>& spread_versions();
+void use_spread_version(const SpreadVersion& version);
 // The feed of one fire step: the deepest columns, hot spots, and in the
 // spark phase sparks anywhere.
 void feed_fire(Layer& fire, TitlePhase phase);

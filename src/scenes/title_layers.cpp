@@ -120,33 +120,69 @@ TitleScene::TitleScene() {
     make_channel_parts(*this);
 }
 
+namespace {
+
 // Column by column from depth 0 up, in place: every cell reads cells of the
 // previous pass, except in the last two columns, whose deeper neighbours wrap
 // round to columns 0 and 1 and have been updated already. Working row by row
-// from a copy gives the same cells and lets the compiler use vector code.
-void spread_pass(Layer& layer, int shift, int decay) {
-    Layer before;
-    std::memcpy(before, layer, sizeof before);
+// from a copy gives the same cells and lets the compiler use vector code: a
+// row runs over all its columns in whole vectors, reading two cells past its
+// end (the copy has two more), and its last two columns are done again
+// afterwards from the updated first ones.
+inline __attribute__((always_inline)) void spread_cells(Layer& layer, int shift, int decay) {
+    constexpr int cells = layer_size * layer_size;
+    uint8_t before[cells + 2];
+    std::memcpy(before, layer, cells);
+    before[cells] = before[cells + 1] = 0;
     const uint16_t k = static_cast<uint16_t>(decay);
-    constexpr int wrapping = layer_size - 2;
+    auto row = [&](int a) { return before + (a & layer_mask) * layer_size; };
     for (int a = 0; a < layer_size; ++a) {
-        const uint8_t* left = before[(a + shift - 1) & layer_mask];
-        const uint8_t* middle = before[(a + shift) & layer_mask];
-        const uint8_t* right = before[(a + shift + 1) & layer_mask];
-        const uint8_t* own = before[a];
+        const uint8_t *left = row(a + shift - 1), *middle = row(a + shift), *right = row(a + shift + 1);
+        const uint8_t* own = row(a);
         uint8_t* out = layer[a];
-        for (int d = 0; d < wrapping; ++d)
+        for (int d = 0; d < layer_size; ++d)
             out[d] = spread_cell(sum_of(left[d + 2], middle[d + 2], right[d + 2], own[d + 1]), k);
     }
+    constexpr int wrapping = layer_size - 2;
     for (int a = 0; a < layer_size; ++a) {
         const uint8_t* left = layer[(a + shift - 1) & layer_mask];
         const uint8_t* middle = layer[(a + shift) & layer_mask];
         const uint8_t* right = layer[(a + shift + 1) & layer_mask];
         uint8_t* out = layer[a];
-        out[wrapping] = spread_cell(sum_of(left[0], middle[0], right[0], out[wrapping + 1]), k);
+        out[wrapping] = spread_cell(sum_of(left[0], middle[0], right[0], row(a)[wrapping + 1]), k);
         out[wrapping + 1] = spread_cell(sum_of(left[1], middle[1], right[1], out[0]), k);
     }
 }
+
+void spread_plain(Layer& layer, int shift, int decay) { spread_cells(layer, shift, decay); }
+#if MORVANE_X86_VERSIONS
+__attribute__((target("avx2"))) void spread_avx2(Layer& layer, int shift, int decay) {
+    spread_cells(layer, shift, decay);
+}
+__attribute__((target("avx512bw"))) void spread_avx512(Layer& layer, int shift, int decay) {
+    spread_cells(layer, shift, decay);
+}
+#endif
+
+platform::ProcessorVersions<SpreadPass>& spread_choice() {
+    using platform::Extensions;
+    // clang-format off
+    static platform::ProcessorVersions<SpreadPass> versions{
+#if MORVANE_X86_VERSIONS
+        {__builtin_cpu_supports("avx512bw"), Extensions::avx512, "avx512bw", spread_avx512},
+        {__builtin_cpu_supports("avx2"),     Extensions::avx2,   "avx2",     spread_avx2},
+#endif
+        {1,                                  Extensions::plain,  "plain",    spread_plain},
+    };
+    // clang-format on
+    return versions;
+}
+
+}  // namespace
+
+const std::vector<SpreadVersion>& spread_versions() { return spread_choice().all(); }
+void use_spread_version(const SpreadVersion& version) { spread_choice().use(version); }
+void spread_pass(Layer& layer, int shift, int decay) { spread_choice().in_use().run(layer, shift, decay); }
 
 void feed_fire(Layer& fire, TitlePhase phase) {
     for (auto& row : fire) row[layer_size - 1] = row[layer_size - 2] = fire_feed;

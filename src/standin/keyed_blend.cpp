@@ -11,34 +11,40 @@ namespace platform {
 
 namespace {
 
+// Eight pixels in the 128-bit vectors every processor has, sixteen in
+// AVX2's. Vectors wider than the processor's are taken apart into single
+// pixels by the compiler, so the plain version keeps to 128 bits.
+using Pixels8 = uint16_t __attribute__((vector_size(16)));
 using Pixels16 = uint16_t __attribute__((vector_size(32)));
 
-// Sixteen pixels at a time, blended with the target in registers. (Wider
-// registers alone gained nothing, as the rows of a letter lie far apart and
-// each waits on memory; what pays is not reading the target at all, which
-// takes masked stores.) A row whose width is no multiple of sixteen ends
-// with sixteen pixels that overlap the ones before; they are blended from
-// the target as it was, before any store, so the load never waits on a
+// A vector of pixels at a time, blended with the target in registers.
+// (Wider registers alone gained nothing, as the rows of a letter lie far
+// apart and each waits on memory; what pays is not reading the target at
+// all, which takes masked stores.) A row whose width is no multiple of the
+// vector's ends with a vector that overlaps the ones before; it is blended
+// from the target as it was, before any store, so the load never waits on a
 // store.
+template <class Pixels>
 inline __attribute__((always_inline)) void blend_pixels(uint16_t* to, int to_pitch, const uint16_t* from,
                                                         int from_pitch, int width, int height, uint16_t key) {
-    if (width < 16) {
+    constexpr int lanes = sizeof(Pixels) / sizeof(uint16_t);
+    if (width < lanes) {
         for (int r = 0; r < height; ++r, to += to_pitch, from += from_pitch)
             for (int i = 0; i < width; ++i)
                 if (from[i] != key) to[i] = from[i];
         return;
     }
-    int tail = width - 16;
+    int tail = width - lanes;
     for (int r = 0; r < height; ++r, to += to_pitch, from += from_pitch) {
-        auto blend = [&](int i, Pixels16& out) {
-            Pixels16 s, d;
+        auto blend = [&](int i, Pixels& out) {
+            Pixels s, d;
             std::memcpy(&s, from + i, sizeof s);
             std::memcpy(&d, to + i, sizeof d);
             out = s == key ? d : s;
         };
-        Pixels16 last, out;
+        Pixels last, out;
         blend(tail, last);
-        for (int i = 0; i < tail; i += 16) {
+        for (int i = 0; i < tail; i += lanes) {
             blend(i, out);
             std::memcpy(to + i, &out, sizeof out);
         }
@@ -49,7 +55,7 @@ inline __attribute__((always_inline)) void blend_pixels(uint16_t* to, int to_pit
 #if MORVANE_X86_VERSIONS
 __attribute__((target("avx2"))) void blend_avx2(uint16_t* to, int to_pitch, const uint16_t* from, int from_pitch,
                                                 int width, int height, uint16_t key) {
-    blend_pixels(to, to_pitch, from, from_pitch, width, height, key);
+    blend_pixels<Pixels16>(to, to_pitch, from, from_pitch, width, height, key);
 }
 
 // Stripes of 32 pixels under masks: the load stops at the rectangle's edge
@@ -75,7 +81,7 @@ __attribute__((target("avx512bw"))) void blend_avx512(uint16_t* to, int to_pitch
 
 void blend_plain(uint16_t* to, int to_pitch, const uint16_t* from, int from_pitch, int width, int height,
                  uint16_t key) {
-    blend_pixels(to, to_pitch, from, from_pitch, width, height, key);
+    blend_pixels<Pixels8>(to, to_pitch, from, from_pitch, width, height, key);
 }
 
 // (Chosen by the processor at run time: a choice made by the loader would not
@@ -85,10 +91,10 @@ ProcessorVersions<KeyedBlend>& versions() {
     // clang-format off
     static ProcessorVersions<KeyedBlend> versions{
 #if MORVANE_X86_VERSIONS
-        {__builtin_cpu_supports("avx512bw"), "avx512bw", blend_avx512},
-        {__builtin_cpu_supports("avx2"),     "avx2",     blend_avx2},
+        {__builtin_cpu_supports("avx512bw"), Extensions::avx512, "avx512bw", blend_avx512},
+        {__builtin_cpu_supports("avx2"),     Extensions::avx2,   "avx2",     blend_avx2},
 #endif
-        {1,                                  "plain",    blend_plain},
+        {1,                                  Extensions::plain,  "plain",    blend_plain},
     };
     // clang-format on
     return versions;

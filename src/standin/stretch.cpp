@@ -17,24 +17,25 @@ void StretchColumns::prepare(int source_width, int width) {
     columns_.resize(width);
     for (int x = 0; x < width; ++x) columns_[x] = static_cast<int32_t>(int64_t{x} * source_width / width);
 
-    // A run's window holds its sources when they lie within `run` columns of
-    // the first; a short window is read whole, so it must also end inside
-    // the source row.
-    auto windows = [&](int run, bool read_whole, std::vector<int32_t>& first, auto&& place) {
-        int runs = (width + run - 1) / run;
+    // A run's window holds its sources when they lie within it; it is read
+    // whole, so it lies inside the source row, and at the row's end it
+    // starts before the run's first source.
+    auto windows = [&](int run, int window, std::vector<int32_t>& first, auto&& place) {
+        int runs = width / run;
         first.assign(runs, no_window);
+        if (window > source_width) return;
         for (int r = 0; r < runs; ++r) {
-            int x = r * run, n = std::min(run, width - x);
-            int start = columns_[x], span = columns_[x + n - 1] - start + 1;
-            if (span > run || (read_whole && (n < run || start + run > source_width))) continue;
+            int x = r * run, start = std::min(columns_[x], source_width - window);
+            if (columns_[x + run - 1] - start >= window) continue;
             first[r] = start;
-            for (int i = 0; i < n; ++i) place(r, i, columns_[x + i] - start);
+            for (int i = 0; i < run; ++i) place(r, i, columns_[x + i] - start);
         }
     };
-    long_places_.assign(static_cast<size_t>((width + long_run - 1) / long_run) * long_run, 0);
-    windows(long_run, false, long_first_, [&](int r, int i, int p) { long_places_[r * long_run + i] = uint16_t(p); });
-    short_places_.assign(static_cast<size_t>((width + short_run - 1) / short_run) * short_run * 2, 0);
-    windows(short_run, true, short_first_, [&](int r, int i, int p) {
+    long_places_.assign(static_cast<size_t>(width / long_run) * long_run, 0);
+    windows(long_run, long_run, long_first_,
+            [&](int r, int i, int p) { long_places_[r * long_run + i] = uint16_t(p); });
+    short_places_.assign(static_cast<size_t>(width / short_run) * short_run * 2, 0);
+    windows(short_run, short_window, short_first_, [&](int r, int i, int p) {
         short_places_[(r * short_run + i) * 2] = uint8_t(p * 2);
         short_places_[(r * short_run + i) * 2 + 1] = uint8_t(p * 2 + 1);
     });
@@ -47,83 +48,67 @@ void plain_columns(const StretchColumns& plan, const uint16_t* in, uint16_t* out
     for (int x = from; x < to; ++x) out[x] = in[columns[x]];
 }
 
-// The first row pixel by pixel, the repeats copied whole.
+// Columns from..to of the first row pixel by pixel, copied into the repeats.
+void plain_run(const StretchColumns& plan, const uint16_t* in, uint16_t* const* out, int count, int from, int to) {
+    plain_columns(plan, in, out[0], from, to);
+    for (int i = 1; i < count; ++i) std::memcpy(out[i] + from, out[0] + from, (to - from) * sizeof(uint16_t));
+}
+
 void plain_row(const StretchColumns& plan, const uint16_t* in, uint16_t* const* out, int count) {
-    plain_columns(plan, in, out[0], 0, plan.width());
-    for (int i = 1; i < count; ++i) std::memcpy(out[i], out[0], plan.width() * sizeof(uint16_t));
+    plain_run(plan, in, out, count, 0, plan.width());
 }
 
 #if MORVANE_X86_VERSIONS
-__attribute__((target("avx2"))) __m128i short_window(const StretchColumns& plan, const uint16_t* in, int r) {
-    constexpr int run = StretchColumns::short_run;
-    __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + plan.short_first()[r]));
-    return _mm_shuffle_epi8(pixels,
-                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(plan.short_places() + r * run * 2)));
-}
-
-// The repeats are stored from the same register, so no row is read back.
+// Each run's window in both halves of the register, its 16 pixels picked by
+// one byte shuffle; the repeats are stored from the same register, so no row
+// is read back. The columns after the last whole run go pixel by pixel.
 __attribute__((target("avx2"))) void avx2_row(const StretchColumns& plan, const uint16_t* in, uint16_t* const* out,
                                               int count) {
     constexpr int run = StretchColumns::short_run;
     const int32_t* first = plan.short_first();
+    const auto* places = reinterpret_cast<const __m256i*>(plan.short_places());
     int width = plan.width(), runs = width / run;
-    int r = 0;
-    for (; r + 1 < runs; r += 2) {
-        if (first[r] == StretchColumns::no_window || first[r + 1] == StretchColumns::no_window) break;
-        __m256i pixels = _mm256_set_m128i(short_window(plan, in, r + 1), short_window(plan, in, r));
-        for (int i = 0; i < count; ++i) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[i] + r * run), pixels);
-    }
-    for (; r < runs; ++r) {
+    for (int r = 0; r < runs; ++r) {
+        int x = r * run;
         if (first[r] == StretchColumns::no_window) {
-            plain_columns(plan, in, out[0], r * run, r * run + run);
-            for (int i = 1; i < count; ++i) std::memcpy(out[i] + r * run, out[0] + r * run, run * sizeof(uint16_t));
+            plain_run(plan, in, out, count, x, x + run);
             continue;
         }
-        __m128i pixels = short_window(plan, in, r);
-        for (int i = 0; i < count; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(out[i] + r * run), pixels);
+        __m256i window = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + first[r])));
+        __m256i pixels = _mm256_shuffle_epi8(window, _mm256_loadu_si256(places + r));
+        for (int i = 0; i < count; ++i) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[i] + x), pixels);
     }
-    plain_columns(plan, in, out[0], runs * run, width);
-    for (int i = 1; i < count; ++i)
-        std::memcpy(out[i] + runs * run, out[0] + runs * run, (width - runs * run) * sizeof(uint16_t));
+    plain_run(plan, in, out, count, runs * run, width);
 }
 
-// The window is read under a mask of exactly the columns it needs, so it
-// never reaches past the source.
+// The same with a window of 32 pixels and a word permute.
 __attribute__((target("avx512bw"))) void avx512_row(const StretchColumns& plan, const uint16_t* in,
                                                     uint16_t* const* out, int count) {
     constexpr int run = StretchColumns::long_run;
     const int32_t* first = plan.long_first();
-    const int32_t* columns = plan.columns();
-    const uint16_t* places = plan.long_places();
-    int width = plan.width();
-    for (int r = 0, x = 0; x < width; ++r, x += run) {
-        int n = std::min(run, width - x);
-        __mmask32 store = n == run ? ~__mmask32{0} : (__mmask32{1} << n) - 1;
-        __m512i pixels;
+    const auto* places = reinterpret_cast<const __m512i*>(plan.long_places());
+    int width = plan.width(), runs = width / run;
+    for (int r = 0; r < runs; ++r) {
+        int x = r * run;
         if (first[r] == StretchColumns::no_window) {
-            alignas(64) uint16_t gathered[run] = {};
-            for (int i = 0; i < n; ++i) gathered[i] = in[columns[x + i]];
-            pixels = _mm512_load_si512(gathered);
-        } else {
-            int span = columns[x + n - 1] - first[r] + 1;
-            __mmask32 needed = span == run ? ~__mmask32{0} : (__mmask32{1} << span) - 1;
-            __m512i window = _mm512_maskz_loadu_epi16(needed, in + first[r]);
-            pixels = _mm512_permutexvar_epi16(_mm512_loadu_si512(places + r * run), window);
+            plain_run(plan, in, out, count, x, x + run);
+            continue;
         }
-        for (int i = 0; i < count; ++i) _mm512_mask_storeu_epi16(out[i] + x, store, pixels);
+        __m512i pixels = _mm512_permutexvar_epi16(_mm512_loadu_si512(places + r), _mm512_loadu_si512(in + first[r]));
+        for (int i = 0; i < count; ++i) _mm512_storeu_si512(out[i] + x, pixels);
     }
+    plain_run(plan, in, out, count, runs * run, width);
 }
-
 #endif
 
 ProcessorVersions<StretchRow>& versions() {
     // clang-format off
     static ProcessorVersions<StretchRow> versions{
 #if MORVANE_X86_VERSIONS
-        {__builtin_cpu_supports("avx512bw"), "avx512bw", avx512_row},
-        {__builtin_cpu_supports("avx2"),     "avx2",     avx2_row},
+        {__builtin_cpu_supports("avx512bw"), Extensions::avx512, "avx512bw", avx512_row},
+        {__builtin_cpu_supports("avx2"),     Extensions::avx2,   "avx2",     avx2_row},
 #endif
-        {1,                                  "plain",    plain_row},
+        {1,                                  Extensions::plain,  "plain",    plain_row},
     };
     // clang-format on
     return versions;

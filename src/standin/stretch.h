@@ -13,15 +13,17 @@ namespace platform {
 // Where each destination column takes its pixel from, for one pair of
 // widths; the program stretches the same sizes every frame, so it is made
 // once and kept. The wide versions move a run of destination columns at a
-// time, from a window of as many source pixels that starts at the run's
-// first source column; runs whose sources lie further apart (when
-// shrinking) or whose window would reach past the source are done pixel by
+// time, picked from a window of source pixels that holds the run's sources;
+// runs whose sources lie further apart (when shrinking) are done pixel by
 // pixel.
 class StretchColumns {
 public:
-    // Runs of 32 columns for AVX-512, of 8 for AVX2.
+    // Runs of 32 columns from a window of 32 pixels for AVX-512, of 16 from
+    // a window of 8 for AVX2 (one 128-bit half, which its byte shuffle
+    // picks from in both halves of the register): enough for enlarging.
     static constexpr int long_run = 32;
-    static constexpr int short_run = 8;
+    static constexpr int short_run = 16;
+    static constexpr int short_window = 8;
     static constexpr int no_window = -1;
 
     // Makes the plan unless it is already the one for these widths.
@@ -30,12 +32,12 @@ public:
     int source_width() const { return source_width_; }
     int width() const { return width_; }
     const int32_t* columns() const { return columns_.data(); }
-    // Per run: the window's first source column, or no_window.
+    // Per whole run: the window's first source column, or no_window.
     const int32_t* long_first() const { return long_first_.data(); }
     const int32_t* short_first() const { return short_first_.data(); }
     // Per long run: 32 places in the window, one a destination column.
     const uint16_t* long_places() const { return long_places_.data(); }
-    // Per short run: 16 byte places in the window, two a destination column.
+    // Per short run: 32 byte places in the window, two a destination column.
     const uint8_t* short_places() const { return short_places_.data(); }
 
 private:

@@ -89,10 +89,10 @@ const std::vector<EscapeVersion>& escape_versions() {
     // clang-format off
     static const platform::ProcessorVersions<EscapeCounts> versions{
 #if MORVANE_X86_VERSIONS
-        {__builtin_cpu_supports("avx512f"), "avx512f", escape_counts_avx512},
-        {__builtin_cpu_supports("avx2"),    "avx2",    escape_counts_avx2},
+        {__builtin_cpu_supports("avx512f"), platform::Extensions::avx512, "avx512f", escape_counts_avx512},
+        {__builtin_cpu_supports("avx2"),    platform::Extensions::avx2,   "avx2",    escape_counts_avx2},
 #endif
-        {1,                                 "plain",   escape_counts_plain},
+        {1,                                 platform::Extensions::plain,  "plain",   escape_counts_plain},
     };
     // clang-format on
     return versions.all();

@@ -152,6 +152,69 @@ __attribute__((target("avx512bw"))) void avx512_strips(uint16_t* pixels, int pit
         }
     }
 }
+
+// AVX2 has no registers for the palette either: the colour is read with the
+// count, and four colours leave in one 64-bit store. The offsets are worked
+// out for a strip's rows at once, which lie in a row in the tables.
+constexpr int strip_pixels = strip_rows * frame_width;
+constexpr int avx2_lanes = 16;  // 16-bit lanes of a register
+static_assert(strip_pixels % avx2_lanes == 0);
+
+// A ring's offset in 16-bit lanes: its low half (the ring tile, the
+// direction and ring in the tile, and the lowest bit of the band) and its
+// high half (the band's other bits).
+static_assert(tile_directions == 8 && tile_rings == 8 && band_tiles * tile_bytes == 1 << 15 &&
+                  ring_tile_offset(ring_samples - 1, last_ring) == 0x3FFFFF,
+              "the band starts at bit 15, the ring tile at bit 6");
+
+__attribute__((target("avx2"))) void avx2_ring_offsets(uint32_t* offsets, int r0, int16_t depth_offset,
+                                                       int16_t angle_offset) {
+    const __m256i angle_shift = _mm256_set1_epi16(angle_offset), depth_shift = _mm256_set1_epi16(depth_offset);
+    const __m256i directions = _mm256_set1_epi16(ring_samples - 1), last = _mm256_set1_epi16(last_ring);
+    const __m256i within = _mm256_set1_epi16(7);
+    const uint16_t* angles = angle_table + r0 * frame_width;
+    const uint16_t* depths = depth_table + r0 * frame_width;
+    for (int i = 0; i < strip_pixels; i += avx2_lanes) {
+        __m256i a = _mm256_add_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(angles + i)), angle_shift);
+        __m256i d = _mm256_add_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(depths + i)), depth_shift);
+        a = _mm256_and_si256(a, directions);
+        d = _mm256_min_epu16(d, last);
+        __m256i ring = _mm256_or_si256(_mm256_andnot_si256(_mm256_set1_epi16(0x3F), _mm256_slli_epi16(d, 3)),
+                                       _mm256_and_si256(d, within));
+        __m256i direction = _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(a, within), 3),
+                                            _mm256_slli_epi16(_mm256_srli_epi16(a, 3), 15));
+        // In order after the unpacks, which work within each half of the register.
+        __m256i low = _mm256_permute4x64_epi64(_mm256_or_si256(ring, direction), 0xD8);
+        __m256i high = _mm256_permute4x64_epi64(_mm256_srli_epi16(a, 4), 0xD8);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(offsets + i), _mm256_unpacklo_epi16(low, high));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(offsets + i + 8), _mm256_unpackhi_epi16(low, high));
+    }
+}
+
+__attribute__((noinline)) void read_colours(const uint32_t* offsets, const uint16_t* palette, uint16_t* pixels,
+                                            int pitch) {
+    constexpr int packed = 4;
+    for (int c0 = 0; c0 < frame_width; c0 += packed)
+        for (int s = 0; s < strip_rows; ++s) {
+            uint64_t colours = 0;
+            for (int i = 0; i < packed; i += 2) {
+                uint64_t two;
+                std::memcpy(&two, offsets + s * frame_width + c0 + i, sizeof two);
+                colours |= uint64_t{palette[ring_tiles[static_cast<uint32_t>(two)]]} << (16 * i);
+                colours |= uint64_t{palette[ring_tiles[two >> 32]]} << (16 * i + 16);
+            }
+            std::memcpy(pixels + s * pitch + c0, &colours, sizeof colours);
+        }
+}
+
+__attribute__((target("avx2"))) void avx2_strips(uint16_t* pixels, int pitch, const uint16_t* palette,
+                                                 int16_t depth_offset, int16_t angle_offset) {
+    alignas(32) uint32_t offsets[strip_pixels];
+    for (int r0 = 0; r0 < frame_height; r0 += strip_rows) {
+        avx2_ring_offsets(offsets, r0, depth_offset, angle_offset);
+        read_colours(offsets, palette, pixels + r0 * pitch, pitch);
+    }
+}
 #endif
 
 // Blocks of 8 columns × 4 rows. Where the view is turned and zoomed, the
@@ -371,14 +434,16 @@ __attribute__((target("avx512bw,avx512vbmi"))) void avx512_blocks(uint16_t* pixe
 #endif
 
 platform::ProcessorVersions<RenderFractal>& versions() {
+    using platform::Extensions;
     // clang-format off
     static platform::ProcessorVersions<RenderFractal> versions{
 #if MORVANE_X86_VERSIONS
-        {__builtin_cpu_supports("avx512vbmi"), "avx512vbmi", avx512_blocks},
-        {__builtin_cpu_supports("avx512bw"),   "avx512bw",   avx512_strips},
+        {__builtin_cpu_supports("avx512vbmi"), Extensions::avx512, "avx512vbmi", avx512_blocks},
+        {__builtin_cpu_supports("avx512bw"),   Extensions::avx512, "avx512bw",   avx512_strips},
+        {__builtin_cpu_supports("avx2"),       Extensions::avx2,   "avx2",       avx2_strips},
 #endif
-        {1,                                    "strips",     plain_strips},
-        {1,                                    "plain",      plain},
+        {1,                                    Extensions::plain,  "strips",     plain_strips},
+        {1,                                    Extensions::plain,  "plain",      plain},
     };
     // clang-format on
     return versions;

@@ -35,14 +35,17 @@ struct Decoder {
 };
 
 // `to_rgb` is made for the first picture and kept for the others.
-void keep_picture(const AVFrame* frame, SwsContext*& to_rgb, Decoded& out) {
+void keep_picture(const AVFrame* frame, SwsContext*& to_rgb, Decoded& out, const PictureSink& sink) {
     to_rgb = sws_getCachedContext(to_rgb, frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
                                   frame->height, AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
     std::vector<uint8_t> rgb(size_t(frame->width) * frame->height * 3);
     uint8_t* planes[1] = {rgb.data()};
     int strides[1] = {frame->width * 3};
     sws_scale(to_rgb, frame->data, frame->linesize, 0, frame->height, planes, strides);
-    out.frames.push_back(std::move(rgb));
+    if (sink)
+        sink(std::move(rgb));
+    else
+        out.frames.push_back(std::move(rgb));
 }
 
 // Of `count` frames of sound from `start` (in `time_base`), those from the
@@ -62,10 +65,10 @@ void keep_sound(const AVFrame* frame, AVRational time_base, Decoded& out) {
     }
 }
 
-void drain(Decoder& d, AVFrame* frame, Decoded& out, bool video) {
+void drain(Decoder& d, AVFrame* frame, Decoded& out, bool video, const PictureSink& sink) {
     while (avcodec_receive_frame(d.codec, frame) >= 0) {
         if (video)
-            keep_picture(frame, d.to_rgb, out);
+            keep_picture(frame, d.to_rgb, out, sink);
         else
             keep_sound(frame, d.codec->pkt_timebase, out);
         av_frame_unref(frame);
@@ -74,7 +77,7 @@ void drain(Decoder& d, AVFrame* frame, Decoded& out, bool video) {
 
 }  // namespace
 
-Decoded decode(const std::string& path) {
+Decoded decode(const std::string& path, const PictureSink& picture) {
     Decoded out;
     AVFormatContext* format = nullptr;
     if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return out;
@@ -107,14 +110,14 @@ Decoded decode(const std::string& path) {
                                                           time_base, out.sample_rate);
             out.packets.push_back({d == &video, packet->pos + packet->size, sound});
         }
-        if (d && avcodec_send_packet(d->codec, packet) >= 0) drain(*d, frame, out, d == &video);
+        if (d && avcodec_send_packet(d->codec, packet) >= 0) drain(*d, frame, out, d == &video, picture);
         av_packet_unref(packet);
     }
     avcodec_send_packet(video.codec, nullptr);
-    drain(video, frame, out, true);
+    drain(video, frame, out, true, picture);
     if (has_audio) {
         avcodec_send_packet(audio.codec, nullptr);
-        drain(audio, frame, out, false);
+        drain(audio, frame, out, false, picture);
     }
     av_frame_free(&frame);
     av_packet_free(&packet);

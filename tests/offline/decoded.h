@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,11 @@ struct Decoded {
     std::vector<Packet> packets;
 };
 
-// Every picture and all the sound of `path`.
-Decoded decode(const std::string& path);
+// Every picture and all the sound of `path`. With `picture` given, each
+// picture goes to it as it is decoded instead of into `frames`, for videos
+// too long to hold in memory.
+using PictureSink = std::function<void(std::vector<uint8_t>&& rgb)>;
+Decoded decode(const std::string& path, const PictureSink& picture = nullptr);
 
 // FNV-1a of bytes, for comparing frames and pictures by a short digest.
 uint64_t digest(const std::vector<uint8_t>& bytes);

@@ -2,6 +2,7 @@
 // pictures are, and BT.709 limited-range 4:2:0, each pixel a crisp block.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "offline/frame_colours.h"
@@ -72,6 +73,41 @@ TEST(FrameColours, RgbWidensBothPixelFormatsAsThePictures) {
     EXPECT_EQ(f555.rgb(0x7FFF), 0xFFFFFFu);
     EXPECT_EQ(f555.rgb(0x4210), 0x848484u);
     EXPECT_EQ(f555.rgb(0x8000), 0u) << "the 1-5-5-5 top bit is no colour";
+}
+
+// Every version this processor runs converts exactly as the plain one, for
+// both formats, in whole vectors and in the rest of a row, enlarged or not.
+TEST(FrameColours, EveryVersionConvertsAsThePlainOne) {
+    struct Size {
+        int width, height, scale;
+    };
+    const Size sizes[] = {{640, 4, 1}, {70, 6, 1}, {17, 2, 2}, {33, 3, 3}};
+    std::mt19937 random(11);
+    auto convert = [](const platform::ColourVersion& version, bool is565, const std::vector<uint16_t>& pixels, Size s) {
+        platform::use_colour_version(version);
+        platform::FrameColours colours(is565);
+        int w = s.width * s.scale, h = s.height * s.scale;
+        Planes planes(w, h);
+        planes.fill(colours, pixels, s.width, s.scale);
+        std::vector<uint8_t> rgb(size_t(w) * h * 4);
+        colours.to_rgb(pixels.data(), s.width, s.height, s.scale, rgb.data(), w * 4);
+        planes.y.insert(planes.y.end(), planes.cb.begin(), planes.cb.end());
+        planes.y.insert(planes.y.end(), planes.cr.begin(), planes.cr.end());
+        planes.y.insert(planes.y.end(), rgb.begin(), rgb.end());
+        return planes.y;
+    };
+    for (bool is565 : {true, false})
+        for (Size s : sizes) {
+            std::vector<uint16_t> pixels(size_t(s.width) * s.height);
+            for (auto& p : pixels) p = static_cast<uint16_t>(random());
+            auto plain = convert(platform::colour_versions().back(), is565, pixels, s);
+            for (const auto& version : platform::colour_versions())
+                EXPECT_EQ(convert(version, is565, pixels, s), plain)
+                    << version.name << (is565 ? " 5-6-5 " : " 1-5-5-5 ") << s.width << "x" << s.height << " ×"
+                    << s.scale;
+        }
+    platform::use_colour_version(platform::colour_versions().front());
+    EXPECT_STREQ(platform::colour_versions().back().name, "plain");
 }
 
 }  // namespace

@@ -100,19 +100,23 @@ TEST_F(FirePalette, TellingEntriesInBothFormats) {
 
 // --- The layers -------------------------------------------------------------
 
+// Every version this processor runs.
 TEST(SpreadPass, MatchesTheInPlacePassForEveryShiftAndDecay) {
     std::mt19937 random(7);
     Layer layer, expected;
-    for (int shift : {-1, 0, 1})
-        for (int decay : {0, 2, 5, 200}) {
-            fill_random(layer, random);
-            std::memcpy(expected, layer, sizeof(Layer));
-            for (int pass = 0; pass < 3; ++pass) {
-                spread_pass(layer, shift, decay);
-                reference_spread(expected, shift, decay);
-                ASSERT_TRUE(same(layer, expected)) << "shift " << shift << " decay " << decay << " pass " << pass;
+    for (const SpreadVersion& version : spread_versions())
+        for (int shift : {-1, 0, 1})
+            for (int decay : {0, 2, 5, 200}) {
+                fill_random(layer, random);
+                std::memcpy(expected, layer, sizeof(Layer));
+                for (int pass = 0; pass < 3; ++pass) {
+                    version.run(layer, shift, decay);
+                    reference_spread(expected, shift, decay);
+                    ASSERT_TRUE(same(layer, expected))
+                        << version.name << ", shift " << shift << " decay " << decay << " pass " << pass;
+                }
             }
-        }
+    EXPECT_STREQ(spread_versions().back().name, "plain");
 }
 
 TEST(SpreadPass, LastColumnsReadTheUpdatedFirstOnes) {
