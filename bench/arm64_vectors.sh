@@ -8,7 +8,7 @@
 #   bash bench/arm64_vectors.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. tools/packages.sh
+. tools/lib/install.sh
 install_missing g++-aarch64-linux-gnu
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT

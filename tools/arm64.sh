@@ -13,13 +13,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/packages.sh
+. tools/lib/install.sh
+. tools/lib/ccache.sh
+. tools/lib/options.sh
+take_option mode build --test=test -- "$@"
 build=${MORVANE_ARM64_BUILD:-build-arm64}
-take_test_option "usage: bash tools/arm64.sh [--test]" "$@"
 
 if ! dpkg --print-foreign-architectures | grep -qx arm64; then
   echo "adding arm64 to the machine's architectures"
   as_root dpkg --add-architecture arm64
-  as_root apt-get update -qq
+  apt_get update -qq
 fi
 install_missing "${ARM64_PACKAGES[@]}" "${ARM64_LIBRARIES[@]/%/:arm64}"
 
@@ -27,7 +30,7 @@ use_ccache
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64.cmake -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 file "$build/morvane"
-$test || exit 0
+[ "$mode" = test ] || exit 0
 
 # Tests that start a program (the real one, or their own for a death test)
 # start it as the system starts any program: the kernel must hand arm64

@@ -10,6 +10,7 @@ if [ -n "${MORVANE_PROGRAM:-}" ]; then
   program=$MORVANE_PROGRAM  # built already (the tests use this)
 else
   . tools/packages.sh
+  . tools/lib/install.sh
   install_missing "${BUILD_PACKAGES[@]}"
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build build --target morvane -j "$(nproc)"

@@ -22,15 +22,10 @@
 # them up.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. tools/lib/options.sh
+take_option mode all --quick=quick -- "$@"
 quick=false
-usage="usage: bash tools/test.sh [--quick]"
-[ $# -le 1 ] || { echo "$usage" >&2; exit 2; }
-case "${1:-}" in
-  "") ;;
-  --quick) quick=true ;;
-  -h | --help) echo "$usage"; exit 0 ;;
-  *) echo "$usage" >&2; exit 2 ;;
-esac
+[ "$mode" = quick ] && quick=true
 
 ticks=$(getconf CLK_TCK)
 summary=()
@@ -59,6 +54,8 @@ phase() {
 started=$EPOCHREALTIME
 
 . tools/packages.sh
+. tools/lib/install.sh
+. tools/lib/ccache.sh
 # All of them before any build starts: no install runs beside another.
 installs() {
   install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
@@ -186,7 +183,7 @@ lane() {
 windows_build() { background build-windows bash tools/windows.sh; }
 # The page, and the program of its tests that runs under node.
 web_build() {
-  background build-web bash -c "bash tools/web.sh && cmake --build build-web -j $jobs --target web_show_test web_frames"
+  background build-web bash -c "bash tools/web.sh && cmake --build build-web -j $jobs --target morvane_web_tests"
   [ "$(cut -d' ' -f1 build-web/build.status)" -eq 0 ]
 }
 asan_build() { background build-asan build build-asan all -DMORVANE_SANITIZE=address -DMORVANE_BENCHMARKS=OFF; }

@@ -12,24 +12,19 @@
 #
 # It builds libxmp (and, for the tests and the benchmark, zlib and Google
 # Benchmark) for WebAssembly from Debian's source packages once and keeps
-# them beside ccache's cache (~/.cache/morvane/), so that a fresh clone does
-# not build them again. Where Chromium cannot be installed, --test says so in
-# one line and skips the browser's tests. bench/web.mjs measures what the
-# build and the tests leave behind.
+# them beside ccache's cache (~/.cache/morvane/, tools/lib/debian_source.sh),
+# so that a fresh clone does not build them again. Where Chromium cannot be
+# installed, --test says so in one line and skips the browser's tests.
+# bench/web.mjs measures what the build and the tests leave behind.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/packages.sh
+. tools/lib/install.sh
+. tools/lib/ccache.sh
+. tools/lib/options.sh
+. tools/lib/debian_source.sh
+take_option mode build --serve=serve --test=test -- "$@"
 build=${MORVANE_WEB_BUILD:-build-web}
-mode=build
-usage="usage: bash tools/web.sh [--serve | --test]"
-[ $# -le 1 ] || { echo "$usage" >&2; exit 2; }
-case "${1:-}" in
-  "") ;;
-  --serve) mode=serve ;;
-  --test) mode=test ;;
-  -h | --help) echo "$usage"; exit 0 ;;
-  *) echo "$usage" >&2; exit 2 ;;
-esac
 
 install_missing "${WEB_PACKAGES[@]}"
 jobs=$(nproc)
@@ -39,45 +34,7 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 # The libraries from Debian's source packages, built for WebAssembly with
 # threads: libxmp, so that the page decodes exactly as the desktop does,
-# zlib for the tests' pictures and Google Benchmark for the benchmark. Each
-# is kept per version of its source and of Emscripten beside ccache's cache,
-# so that every clone and build folder reuses it.
-cache=${XDG_CACHE_HOME:-$HOME/.cache}/morvane
-emscripten_version=$(dpkg-query -W -f='${Version}' emscripten)
-# prefix PACKAGE BINARY: where the library of the source package PACKAGE,
-# of which BINARY is a binary package, is kept.
-prefix() {
-  local version
-  version=$(apt-cache policy "$2" | sed -n 's/^ *Candidate: //p')
-  echo "$cache/$1-${version//[^0-9A-Za-z.+]/_}-emscripten-${emscripten_version//[^0-9A-Za-z.+]/_}"
-}
-# build_library PACKAGE BINARY LIBRARY COMMAND...: builds the source package
-# with COMMAND (in its folder, with $prefix and $staging set) where LIBRARY
-# is not kept yet, and prints where it is kept.
-build_library() {
-  local package=$1 binary=$2 library=$3
-  shift 3
-  local prefix
-  prefix=$(prefix "$package" "$binary")
-  [ -f "$prefix/lib/$library" ] && { echo "$prefix"; return 0; }
-  ensure_source_list >&2
-  local source
-  source=$(mktemp -d)
-  trap 'rm -rf "$source"' EXIT
-  echo "== $package for WebAssembly, from Debian's source package (once, into $prefix)" >&2
-  (cd "$source" && apt-get source -qq "$package" 2>&1 | grep -v '^W: Download is performed unsandboxed' || true) >&2
-  local dir
-  dir=$(find "$source" -mindepth 1 -maxdepth 1 -type d -name "$package-*" | head -n 1)
-  [ -n "$dir" ] || { echo "apt-get source $package brought no source" >&2; exit 1; }
-  # Installed beside the source first: a build that fails halfway leaves no
-  # library that a later run would take for a whole one.
-  (cd "$dir" && prefix=$prefix staging=$source/installed "$@") >"$source/build.log" 2>&1 ||
-    { tail -n 30 "$source/build.log" >&2; echo "$package did not build for WebAssembly" >&2; exit 1; }
-  rm -rf "$prefix" && mkdir -p "$cache" && mv "$source/installed$prefix" "$prefix"
-  rm -rf "$source"
-  trap - EXIT
-  echo "$prefix"
-}
+# zlib for the tests' pictures and Google Benchmark for the benchmark.
 build_libxmp() {
   emconfigure ./configure -q --host=wasm32-unknown-emscripten --enable-static --disable-shared \
     --prefix="$prefix" CFLAGS="-O3 -pthread" &&
@@ -95,9 +52,9 @@ build_benchmark() {
     cmake --build wasm -j "$jobs" && DESTDIR="$staging" cmake --install wasm
 }
 
-libxmp=$(build_library libxmp libxmp-dev libxmp.a build_libxmp)
-zlib=$(build_library zlib zlib1g-dev libz.a build_zlib)
-benchmark=$(build_library benchmark libbenchmark-dev libbenchmark.a build_benchmark)
+libxmp=$(library_from_debian_source libxmp libxmp-dev libxmp.a emscripten build_libxmp)
+zlib=$(library_from_debian_source zlib zlib1g-dev libz.a emscripten build_zlib)
+benchmark=$(library_from_debian_source benchmark libbenchmark-dev libbenchmark.a emscripten build_benchmark)
 
 echo "== the page"
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten.cmake -DCMAKE_BUILD_TYPE=Release \
@@ -127,10 +84,10 @@ esac
 
 # The tests: the show's frames by digest under node, then the page in
 # headless Chromium, with the desktop program (from the Linux build, made
-# here where it is missing) for the reference frames. The benchmark's
-# program under node is built too, so that it keeps building.
+# here where it is missing) for the reference frames. The programs that run
+# under node (the benchmark's too, so that it keeps building) are one target.
 echo "== the show's frames by digest, in WebAssembly under node"
-cmake --build "$build" -j "$jobs" --target web_show_test web_frames >/dev/null
+cmake --build "$build" -j "$jobs" --target morvane_web_tests >/dev/null
 (cd "$build" && ctest --output-on-failure)
 if ! install_missing "${WEB_TEST_PACKAGES[@]}" || ! [ -x /usr/bin/chromium ]; then
   echo "web page tests: skipped, Chromium cannot be installed on this machine"

@@ -5,15 +5,19 @@
 #   bash tools/windows.sh --test   the same, then the show under Wine (tests/windows/wine_test.sh)
 #
 # It installs Debian's MinGW-w64 cross compiler, builds libxmp for Windows
-# from Debian's source package into build-windows/libxmp (once: later runs
-# reuse it) and cross-builds the program against the real Windows headers.
+# from Debian's source package once and keeps it beside ccache's cache
+# (~/.cache/morvane/, tools/lib/debian_source.sh), and cross-builds the
+# program against the real Windows headers.
 # Where Wine cannot be installed, --test says so in one line and skips.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/packages.sh
+. tools/lib/install.sh
+. tools/lib/ccache.sh
+. tools/lib/options.sh
+. tools/lib/debian_source.sh
+take_option mode build --test=test -- "$@"
 build=${MORVANE_WINDOWS_BUILD:-build-windows}
-triple=x86_64-w64-mingw32
-take_test_option "usage: bash tools/windows.sh [--test]" "$@"
 
 install_missing "${WINDOWS_PACKAGES[@]}"
 jobs=$(nproc)
@@ -22,27 +26,14 @@ use_ccache
 # libxmp as a static library for Windows, from the same source as Debian's
 # own libxmp: the Windows program decodes exactly as the Linux one.
 build_libxmp() {
-  local prefix=$PWD/$build/libxmp
-  [ -f "$prefix/lib/libxmp.a" ] && return 0
-  ensure_source_list
-  local source=$build/libxmp-source
-  rm -rf "$source" && mkdir -p "$source"
-  echo "== libxmp for Windows, from Debian's source package"
-  (cd "$source" && apt-get source -qq libxmp 2>&1 | grep -v '^W: Download is performed unsandboxed' || true)
-  local dir
-  dir=$(find "$source" -mindepth 1 -maxdepth 1 -type d -name 'libxmp-*' | head -n 1)
-  [ -n "$dir" ] || { echo "apt-get source libxmp brought no source"; exit 1; }
-  (cd "$dir" &&
-    ./configure -q --host=$triple CC=$triple-gcc-posix --enable-static --disable-shared --prefix="$prefix" &&
-    make -s -j "$jobs" && make -s install) >"$source/build.log" 2>&1 ||
-    { tail -n 30 "$source/build.log"; echo "libxmp did not build for Windows"; exit 1; }
-  rm -rf "$source"
+  ./configure -q --host=x86_64-w64-mingw32 CC=x86_64-w64-mingw32-gcc-posix --enable-static --disable-shared \
+    --prefix="$prefix" && make -s -j "$jobs" && make -s install DESTDIR="$staging"
 }
+libxmp=$(library_from_debian_source libxmp libxmp-dev libxmp.a g++-mingw-w64-x86-64-posix build_libxmp)
 
-build_libxmp
 echo "== morvane.exe"
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_PREFIX_PATH="$PWD/$build/libxmp" "${launcher[@]}" >/dev/null
+  -DCMAKE_PREFIX_PATH="$libxmp" -UXMP_INCLUDE_DIR -UXMP_LIBRARY "${launcher[@]}" >/dev/null
 cmake --build "$build" -j "$jobs"
 # The README as Windows' own editors show it, with CR LF line ends.
 rm -f "$build/morvane-windows.zip"
@@ -50,7 +41,7 @@ rm -f "$build/morvane-windows.zip"
   zip -q -X morvane-windows.zip morvane.exe && rm README.txt)
 echo "built $build/morvane.exe ($(stat -c %s "$build/morvane.exe") bytes) and $build/morvane-windows.zip"
 
-$test || exit 0
+[ "$mode" = test ] || exit 0
 if ! install_missing "${WINE_PACKAGES[@]}" || ! command -v wine >/dev/null; then
   echo "Windows tests: skipped, Wine cannot be installed on this machine"
   exit 0
