@@ -105,9 +105,9 @@ suite() {
   (cd "$dir" && ctest --output-on-failure -j "$jobs" "$@")
 }
 
-# background DIR COMMAND...: a build (or a suite) in the background. Its output goes to
-# DIR/build.log, its process to DIR/build.pid, its exit status, seconds and
-# processor seconds to DIR/build.status once it is done.
+# background DIR COMMAND...: a build (or a suite) in the background. Its
+# output goes to DIR/build.log, its process to DIR/build.pid, its exit
+# status, seconds and processor seconds to DIR/build.status once it is done.
 background() {
   local dir=$1 from=$EPOCHREALTIME status=0 cpu cpu_from
   shift
@@ -129,11 +129,97 @@ process_tree() {
   for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do process_tree "$child"; done
 }
 
-# await DIR NAME: waits for a build or suite of the lane, which from now on
-# runs at the priority of everything else (where this shell may raise it: as
-# root); its output follows once it is done.
+# The page, and the programs of its tests that run under node.
+web_build() { bash tools/web.sh && cmake --build build-web -j "$jobs" --target morvane_web_tests; }
+
+# The jobs that run in the background, one line each: the folder of its
+# output and status; the job that must have succeeded before it starts (where
+# that one failed, it fails without running); its name in the table at the
+# end; its command.
+background_jobs=(
+  # folder          needs          name                                     command
+  "build-windows    |             | Windows build, libxmp included          | bash tools/windows.sh"
+  "build-web        |             | web build, libxmp included              | web_build"
+  "build-asan       |             | ASan and UBSan build                    | build build-asan all -DMORVANE_SANITIZE=address -DMORVANE_BENCHMARKS=OFF"
+  "build-tsan       |             | TSan build, threaded tests              | build build-tsan morvane_threads_tests -DMORVANE_SANITIZE=thread -DMORVANE_BENCHMARKS=OFF"
+  "build-tsan/suite | build-tsan  | TSan, threaded tests                    | suite build-tsan -L threads"
+  "build-web/test   | build-web   | the web page under node and in Chromium | bash tools/web.sh --test"
+)
+# The lanes, one line each: its priority and its jobs, which it runs one
+# after the other. Two lanes at the lowest priority start first and take
+# the processor time that this shell's phases leave idle (the release
+# build's links, the Wine tests that mostly wait for the show in real time):
+# the Windows build first, as its tests come first, then the web build and
+# the ASan build; the TSan build and then its suite, whose show runs in
+# virtual time and so loses nothing at a low priority. The web page's tests
+# start with the Wine tests, at this shell's priority, and run beside them
+# once the web build is there: the page's frames and sound keep real time,
+# as the show under Wine does, and both mostly wait.
+lanes=(
+  "lowest  build-windows build-web build-asan"
+  "lowest  build-tsan build-tsan/suite"
+  "ours    build-web/test"
+)
+declare -A job_needs job_name job_command
+for line in "${background_jobs[@]}"; do
+  IFS='|' read -r folder needs name command <<<"$line"
+  read -r folder <<<"$folder"
+  read -r needs <<<"$needs"
+  read -r name <<<"$name"
+  job_needs[$folder]=$needs job_name[$folder]=$name job_command[$folder]=$command
+done
+unset line folder needs name command
+
+# run_job FOLDER: runs a background job once the job it needs is done.
+run_job() {
+  local dir=$1 needs=${job_needs[$1]} status
+  if [ -n "$needs" ]; then
+    while [ ! -e "$needs/build.status" ]; do sleep 1; done
+    read -r status _ <"$needs/build.status"
+    if [ "$status" -ne 0 ]; then
+      mkdir -p "$dir"
+      echo "not run: ${job_name[$needs]} failed (its output is in $needs/build.log)" >"$dir/build.log"
+      echo "1 0 0" >"$dir/build.status"
+      return 0
+    fi
+  fi
+  # shellcheck disable=SC2086  # the command's words
+  background "$dir" ${job_command[$dir]}
+}
+
+# start_lanes NUMBER...: starts the lanes of these numbers (from 0, as
+# listed), each not this shell's child: the processor time a lane's jobs take
+# is counted once they are done (in build.status), not in the phase that
+# happens to see them end.
+start_lanes() {
+  local number priority dirs
+  for number in "$@"; do
+    read -r priority dirs <<<"${lanes[$number]}"
+    rm -f build/lane-$number.{pid,done}
+    (
+      (
+        echo $BASHPID >build/lane-$number.pid
+        [ "$priority" = ours ] || renice -n 19 -p $BASHPID >/dev/null
+        for dir in $dirs; do run_job "$dir"; done
+        touch build/lane-$number.done
+      ) &
+    )
+  done
+}
+# Ends the lanes that are not done (their processes may be others' by now).
+stop_lanes() {
+  local number
+  for number in "${!lanes[@]}"; do
+    [ ! -e build/lane-$number.pid ] || [ -e build/lane-$number.done ] ||
+      kill $(process_tree "$(cat build/lane-$number.pid)") 2>/dev/null || true
+  done
+}
+
+# await DIR: waits for a background job, which from now on runs at the
+# priority of everything else (where this shell may raise it: as root); its
+# output follows once it is done.
 await() {
-  local dir=$1 name=$2 status seconds cpu
+  local dir=$1 name=${job_name[$1]} status seconds cpu
   while [ ! -e "$dir/build.pid" ] && [ ! -e "$dir/build.status" ]; do sleep 1; done
   renice -n "$(nice)" -p $(process_tree "$(cat "$dir/build.pid" 2>/dev/null)") >/dev/null 2>&1 || true
   while [ ! -e "$dir/build.status" ]; do sleep 1; done
@@ -148,100 +234,36 @@ await() {
   note "$name (background)" "$seconds" "$cpu"
 }
 
-# Two background lanes at the lowest priority, each one step after the
-# other: the Windows build, then the ASan build; the TSan build, then its
-# suite, whose show runs in virtual time and so loses nothing at a low
-# priority. They take the processor time that this shell's phases leave
-# idle: the release build's links, the Wine tests that mostly wait for the
-# show in real time. The Windows build comes first, as its tests do; the TSan
-# suite starts early, since its timeline test alone takes minutes. The lanes
-# are not this shell's children: the processor time they take is counted
-# once they are done, not in the phase that happens to see them end.
-lanes=(build-windows build-web build-asan build-tsan build-tsan/suite build-web/test)
-# Ends the lanes and the web page's tests, unless they are done (their
-# processes may be others' by now).
-stop_lanes() {
-  local name
-  for name in build/lane-a build/lane-b build/web-test; do
-    [ -e $name.done ] || kill $(process_tree "$(cat $name.pid 2>/dev/null)") 2>/dev/null || true
-  done
-}
-# lane NAME STEP...: runs the steps (functions) one after the other in the
-# background at the lowest priority.
-lane() {
-  local name=$1 step
-  shift
-  (
-    (
-      echo $BASHPID >$name.pid
-      renice -n 19 -p $BASHPID >/dev/null
-      for step in "$@"; do $step || break; done
-      touch $name.done
-    ) &
-  )
-}
-windows_build() { background build-windows bash tools/windows.sh; }
-# The page, and the program of its tests that runs under node.
-web_build() {
-  background build-web bash -c "bash tools/web.sh && cmake --build build-web -j $jobs --target morvane_web_tests"
-  [ "$(cut -d' ' -f1 build-web/build.status)" -eq 0 ]
-}
-asan_build() { background build-asan build build-asan all -DMORVANE_SANITIZE=address -DMORVANE_BENCHMARKS=OFF; }
-tsan_build() {
-  background build-tsan build build-tsan morvane_threads_tests -DMORVANE_SANITIZE=thread -DMORVANE_BENCHMARKS=OFF
-  [ "$(cut -d' ' -f1 build-tsan/build.status)" -eq 0 ]
-}
-tsan_suite() { background build-tsan/suite suite build-tsan -L threads; }
 if ! $quick; then
-  mkdir -p build "${lanes[@]}"
-  for dir in "${lanes[@]}"; do rm -f "$dir"/build.{status,pid}; done
-  rm -f build/lane-{a,b}.{pid,done}
-  lane build/lane-a windows_build web_build asan_build
-  lane build/lane-b tsan_build tsan_suite
+  mkdir -p build
+  for dir in "${!job_name[@]}"; do
+    mkdir -p "$dir"
+    rm -f "$dir"/build.{status,pid}
+  done
+  rm -f build/lane-*.{pid,done}
+  start_lanes 0 1
   trap stop_lanes EXIT
 fi
-
-# The web page's tests, once the web build is there, in the background at
-# this shell's priority: the page's frames and sound keep real time, as the
-# show under Wine does beside them. Not this shell's children, as the lanes
-# are not. A failed build fails them.
-web_tests() {
-  (
-    (
-      echo $BASHPID >build/web-test.pid
-      while [ ! -e build-web/build.status ]; do sleep 1; done
-      if [ "$(cut -d' ' -f1 build-web/build.status)" -eq 0 ]; then
-        background build-web/test bash tools/web.sh --test
-      else
-        mkdir -p build-web/test
-        echo "the web build failed (its output is in build-web/build.log)" >build-web/test/build.log
-        echo "1 0 0" >build-web/test/build.status
-      fi
-      touch build/web-test.done
-    ) &
-  )
-}
 
 phase "release build" build build all
 phase "release suite" suite build
 if ! $quick; then
   phase "the Debian package: install, start, remove" bash packaging/test_package.sh build
-  phase "waiting for the Windows build" await build-windows "Windows build, libxmp included"
-  rm -f build/web-test.{pid,done}
-  web_tests
+  phase "waiting for the Windows build" await build-windows
+  start_lanes 2
   phase "the Windows build under Wine" bash tools/windows.sh --test
-  phase "waiting for the web build" await build-web "web build, libxmp included"
-  phase "waiting for the web page's tests" await build-web/test "the web page under node and in Chromium"
-  phase "waiting for the ASan and UBSan build" await build-asan "ASan and UBSan build"
+  phase "waiting for the web build" await build-web
+  phase "waiting for the web page's tests" await build-web/test
+  phase "waiting for the ASan and UBSan build" await build-asan
   phase "ASan and UBSan suite" suite build-asan
-  phase "waiting for the TSan build" await build-tsan "TSan build, threaded tests"
-  phase "waiting for the TSan suite" await build-tsan/suite "TSan, threaded tests"
+  phase "waiting for the TSan build" await build-tsan
+  phase "waiting for the TSan suite" await build-tsan/suite
   trap - EXIT
 fi
 
 read_cpu
 if ! $quick; then
-  for dir in "${lanes[@]}"; do
+  for dir in "${!job_name[@]}"; do
     cpu=$((cpu + $(cut -d' ' -f3 "$dir/build.status")))
   done
 fi
