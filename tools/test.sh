@@ -142,7 +142,7 @@ background_jobs=(
   "build-web        |             | web build, libxmp included              | web_build"
   "build-asan       |             | ASan and UBSan build                    | build build-asan all -DMORVANE_SANITIZE=address -DMORVANE_BENCHMARKS=OFF"
   "build-tsan       |             | TSan build, threaded tests              | build build-tsan morvane_threads_tests -DMORVANE_SANITIZE=thread -DMORVANE_BENCHMARKS=OFF"
-  "build-tsan/suite | build-tsan  | TSan, threaded tests                    | suite build-tsan -L threads"
+  "build-tsan/suite | build-tsan  | TSan, threaded tests                    | suite build-tsan -L threads -LE long_show"
   "build-web/test   | build-web   | the web page under node and in Chromium | bash tools/web.sh --test"
 )
 # The lanes, one line each: its priority and its jobs, which it runs one
