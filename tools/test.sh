@@ -12,14 +12,15 @@
 # Every package is installed first, one install after the other. Each
 # variant is then configured and built once, in a folder of its own (build,
 # build-windows, build-web, build-asan, build-tsan), through ccache. The
-# Windows, web and sanitizer builds start at once, one after the other, at
-# the lowest priority: they take the processor time that the release build
-# and suite leave idle, so that the tests that run the real program in real
-# time keep the processors they need. The web page's tests run beside the
-# show under Wine, which mostly waits as they do. The ThreadSanitizer build builds only the test
-# programs it runs, the sanitizer builds no benchmarks. Every phase says how
-# long it took and the processor time it used, and a table at the end adds
-# them up.
+# Windows, web and sanitizer builds run in background lanes (the tables
+# below) at the lowest priority: they take the processor time that the
+# release build and suite leave idle, so that the tests that run the real
+# program in real time keep the processors they need. The web page's tests
+# run beside the show under Wine, which mostly waits as they do. The
+# ThreadSanitizer build builds and runs only the threaded test programs
+# (tests/threads.cmake says which suite it leaves out), the sanitizer builds
+# no benchmarks. Every phase says how long it took and the processor time
+# it used, and a table at the end adds them up.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/lib/options.sh
