@@ -39,7 +39,7 @@ read_cpu() {
   cpu=$(( (stat[15] + stat[16]) / ticks ))
 }
 # note NAME SECONDS PROCESSOR_SECONDS: a line of the table at the end.
-note() { summary+=("$(printf '%-46s %6d s %6d s' "$@")"); }
+note() { summary+=("$(printf '%-54s %6d s %6d s' "$@")"); }
 # phase NAME COMMAND...: runs the command as one phase of the table.
 phase() {
   local name=$1 from=$EPOCHREALTIME cpu cpu_from
