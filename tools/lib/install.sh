@@ -8,8 +8,8 @@ as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-# apt-get as root, waiting up to ten minutes for another apt or dpkg on the
-# machine to end rather than failing at once. Through env: sudo does not hand
+# apt-get as root; an install waits up to ten minutes for another one on the
+# machine to let go of dpkg's lock rather than failing at once. Through env: sudo does not hand
 # the caller's environment on.
 apt_get() {
   as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@"
