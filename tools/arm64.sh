@@ -22,7 +22,8 @@ build=${MORVANE_ARM64_BUILD:-build-arm64}
 if ! dpkg --print-foreign-architectures | grep -qx arm64; then
   echo "adding arm64 to the machine's architectures"
   as_root dpkg --add-architecture arm64
-  apt_get update -qq
+  packages_updated=false
+  update_packages
 fi
 install_missing "${ARM64_PACKAGES[@]}" "${ARM64_LIBRARIES[@]/%/:arm64}"
 

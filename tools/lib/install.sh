@@ -15,6 +15,15 @@ apt_get() {
   as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@"
 }
 
+# The package lists as fresh as this script made them: one update per run
+# of a tool, however many installs it makes.
+packages_updated=false
+update_packages() {
+  $packages_updated && return 0
+  apt_get update -qq
+  packages_updated=true
+}
+
 # Installs the Debian packages named as arguments that are not installed yet.
 install_missing() {
   local missing=() package
@@ -23,7 +32,7 @@ install_missing() {
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "installing: ${missing[*]}"
-  apt_get update -qq
+  update_packages
   apt_get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
@@ -37,5 +46,6 @@ ensure_source_list() {
   echo "adding Debian's source packages to the package sources"
   printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
     "$codename" | as_root tee /etc/apt/sources.list.d/debian-sources.sources >/dev/null
-  apt_get update -qq
+  packages_updated=false
+  update_packages
 }
