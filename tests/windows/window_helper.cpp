@@ -2,7 +2,9 @@
 // desktop would: `away MS` takes the focus with a window of its own for MS
 // milliseconds and then switches back to the show as the task bar does;
 // `find TITLE` waits up to five seconds for a window of that title (a
-// message box). Prints what it saw and ends with status 0 when it could do
+// message box); `client` prints the show's client area, its size and its
+// top left corner on the screen ("1280 960 160 84"), as a viewer measures
+// the window. Prints what it saw and ends with status 0 when it could do
 // it.
 #include <windows.h>
 
@@ -62,11 +64,21 @@ int go_away(DWORD ms) {
     return took && gave_back ? 0 : 1;
 }
 
+int print_client() {
+    HWND show = find_show();
+    RECT client;
+    POINT corner{0, 0};
+    if (!show || !GetClientRect(show, &client) || !ClientToScreen(show, &corner)) return 1;
+    std::printf("%ld %ld %ld %ld\n", client.right, client.bottom, corner.x, corner.y);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "find") == 0) return find(argv[2]) ? 0 : 1;
     if (argc == 3 && std::strcmp(argv[1], "away") == 0) return go_away(static_cast<DWORD>(std::atoi(argv[2])));
-    std::fprintf(stderr, "usage: window_helper away MILLISECONDS | find TITLE\n");
+    if (argc == 2 && std::strcmp(argv[1], "client") == 0) return print_client();
+    std::fprintf(stderr, "usage: window_helper away MILLISECONDS | find TITLE | client\n");
     return 2;
 }
