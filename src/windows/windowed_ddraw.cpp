@@ -659,9 +659,20 @@ ULONG Surface::Release() {
 
 // --- The switch ------------------------------------------------------------
 
+// In a window the pointer hides over the picture only: over the frame and
+// the caption it shows (one count of ShowCursor of ours, on top of the
+// program's), so that the window can be moved and sized.
+bool pointer_shown_over_frame = false;
+void show_pointer_over_frame(bool over_frame) {
+    if (over_frame == pointer_shown_over_frame) return;
+    ShowCursor(over_frame ? TRUE : FALSE);
+    pointer_shown_over_frame = over_frame;
+}
+
 void switch_display() {
     if (place.switching) return;
     place.switching = true;
+    show_pointer_over_frame(false);
     if (place.device) {
         place.device->switch_place();
     } else if (place.windowed) {
@@ -705,6 +716,10 @@ LRESULT CALLBACK switching_procedure(HWND window, UINT message, WPARAM wparam, L
             break;
         case WM_ERASEBKGND:
             if (showing) return 1;
+            break;
+        case WM_SETCURSOR:
+            if (place.windowed && reinterpret_cast<HWND>(wparam) == window)
+                show_pointer_over_frame(LOWORD(lparam) != HTCLIENT);
             break;
         default: break;
     }

@@ -1,6 +1,7 @@
 // Looks at the Wine virtual desktop for the Wine tests. `shot FILE.png`
 // saves the 640×480 at the X screen's top left corner, where the desktop
-// shows the show's frames. `window-shot FILE.png X Y SCALE WHOLE.png` saves
+// shows the show's frames; `screen-shot FILE.png` the whole screen.
+// `window-shot FILE.png X Y SCALE WHOLE.png` saves
 // the picture of a window SCALE times 640×480 at (X, Y) on the screen in
 // WHOLE.png, and in FILE.png each of its blocks as one pixel; it fails
 // when the blocks are not crisp (a pixel of the show must be one colour
@@ -58,17 +59,24 @@ bool alike(const Rgb& a, const Rgb& b, int pixel, int tolerance = channel_tolera
     return true;
 }
 
-int shot(const char* path) {
+// The screen's top left corner of `shot_width` × `shot_height` (the whole
+// screen for 0 × 0) into a PNG picture.
+int shot(const char* path, int shot_width = width, int shot_height = height) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return 2;
-    XImage* image = XGetImage(display, DefaultRootWindow(display), 0, 0, width, height, AllPlanes, ZPixmap);
+    if (shot_width == 0) {
+        shot_width = DisplayWidth(display, DefaultScreen(display));
+        shot_height = DisplayHeight(display, DefaultScreen(display));
+    }
+    XImage* image = XGetImage(display, DefaultRootWindow(display), 0, 0, shot_width, shot_height, AllPlanes, ZPixmap);
     if (!image) return 2;
-    std::vector<uint32_t> argb(width * height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) argb[y * width + x] = 0xFF000000u | (XGetPixel(image, x, y) & 0xFFFFFFu);
+    std::vector<uint32_t> argb(shot_width * shot_height);
+    for (int y = 0; y < shot_height; ++y)
+        for (int x = 0; x < shot_width; ++x)
+            argb[y * shot_width + x] = 0xFF000000u | (XGetPixel(image, x, y) & 0xFFFFFFu);
     XDestroyImage(image);
     XCloseDisplay(display);
-    return platform::write_png_argb(path, argb.data(), width, height) ? 0 : 2;
+    return platform::write_png_argb(path, argb.data(), shot_width, shot_height) ? 0 : 2;
 }
 
 // A frame may change while the screen is read: a few blocks may show two.
@@ -151,11 +159,13 @@ int judge(const std::string& path, const std::string& frames_dir, const std::str
 int main(int argc, char** argv) {
     std::string verb = argc > 1 ? argv[1] : "";
     if (verb == "shot" && argc == 3) return shot(argv[2]);
+    if (verb == "screen-shot" && argc == 3) return shot(argv[2], 0, 0);
     if (verb == "judge" && argc == 5) return judge(argv[2], argv[3], argv[4]);
     if (verb == "window-shot" && argc == 7)
         return window_shot(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), argv[6]);
     std::fprintf(stderr,
-                 "usage: screen_judge shot FILE.png | window-shot FILE.png X Y SCALE WHOLE.png | judge FILE.png "
+                 "usage: screen_judge shot FILE.png | screen-shot FILE.png | window-shot FILE.png X Y SCALE WHOLE.png "
+                 "| judge FILE.png "
                  "FRAMES_DIR NAME[,NAME...]\n");
     return 2;
 }
