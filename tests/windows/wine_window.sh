@@ -9,6 +9,7 @@
 #                sunrise's lettering), then Escape: status 0;
 #   --window=1   a client area of 640×480 showing the sunrise; Escape once
 #                the bars have begun: status 0.
+# The whole screen with the window at 2× is kept in window-desktop.png.
 # The program and the helper run under names of their own, which the prefix
 # gives that desktop (Wine's desktop for an application); the other runs
 # keep theirs of 640×480.
@@ -63,6 +64,11 @@ start_window_show() {
   show=$!
 }
 
+# Wine honours no DPI declaration to be seen from outside: the manifest is
+# looked for in the program itself.
+check "the program's manifest asks for per-monitor DPI awareness" \
+  grep -aq '<dpiAwareness[^>]*>PerMonitorV2' "$build/morvane.exe"
+
 client=""
 echo "== --window=0"
 WINEDLLOVERRIDES=$no_installers wine "$build/morvane.exe" --window=0 2>"$out/window-0.log" &
@@ -79,7 +85,7 @@ start_window_show window-largest --window
 first="" back=""
 if wait_for_song window-largest; then
   measure_client && first=$client
-  song_at 1.5 && window_shot window-2x 2
+  song_at 1.5 && window_shot window-2x 2 && "$host/tests/screen_judge" screen-shot "$out/window-desktop.png"
   song_at 2.5 && window_keys alt+Return
   client=""
   song_at 5 && shot window-full-screen
