@@ -7,8 +7,9 @@
 #                Alt+Enter to the full screen (640×480, the sunrise and its
 #                bars), Alt+Enter back to the window in the same place (the
 #                sunrise's lettering), then Escape: status 0;
-#   --window=1   a client area of 640×480 showing the sunrise; Escape once
-#                the bars have begun: status 0.
+#   --window=1   a client area of 640×480 showing the sunrise; F11 to the
+#                full screen (the sunrise and its bars) and back to the same
+#                place; Escape once the bars have begun: status 0.
 # The whole screen with the window at 2× is kept in window-desktop.png.
 # The program and the helper run under names of their own, which the prefix
 # gives that desktop (Wine's desktop for an application); the other runs
@@ -106,14 +107,23 @@ check "--window: Escape ends the show, status $status" test "$status" = 0
 
 echo "== --window=1"
 start_window_show window-1x --window=1
-client=""
+client="" first="" back=""
 if wait_for_song window-1x; then
-  measure_client
+  measure_client && first=$client
   song_at 1.5 && window_shot window-1x 1
-  song_at 4 && window_keys Escape
+  window_keys F11
+  client=""
+  song_at 4.5 && shot window-f11-full-screen
+  window_keys F11
+  song_at 6 && measure_client && back=$client
+  window_keys Escape
 fi
 end_of_show 20
-read -r width height _ <<<"$client"
+read -r width height _ <<<"$first"
 check "--window=1: a client area of ${width:-?}x${height:-?}" test "$width $height" = "640 480"
 check "--window=1: the sunrise" judge window-1x sunrise
+check "--window=1, F11: the full screen shows the sunrise and its bars" \
+  judge window-f11-full-screen sunrise,sunrise-bars,sunrise-lettering
+check "--window=1, F11 again: the window where it was (${back:-none}, before: ${first:-none})" \
+  test -n "$first" -a "$back" = "$first"
 check "--window=1: Escape ends the show, status $status" test "$status" = 0
