@@ -1,11 +1,11 @@
 // Looks at the Wine virtual desktop for the Wine tests. `shot FILE.png`
 // saves the 640×480 at the X screen's top left corner, where the desktop
-// shows the show's frames; `screen-shot FILE.png` the whole screen.
-// `window-shot FILE.png X Y SCALE WHOLE.png` saves
-// the picture of a window SCALE times 640×480 at (X, Y) on the screen in
-// WHOLE.png, and in FILE.png each of its blocks as one pixel; it fails
-// when the blocks are not crisp (a pixel of the show must be one colour
-// across its block, not blurred into its neighbours). `judge FILE.png FRAMES_DIR NAME[,NAME...]`
+// shows the show's frames; `screen-shot FILE.png` the whole screen (of any
+// depth). `window-shot FILE.png X Y SCALE WHOLE.png` saves the picture of a
+// window SCALE times 640×480 at (X, Y) on the screen in WHOLE.png, and in
+// FILE.png each of its blocks as one pixel; it fails when the blocks are not
+// crisp (a pixel of the show must be one colour across its block, not
+// blurred into its neighbours). `judge FILE.png FRAMES_DIR NAME[,NAME...]`
 // compares the shot with the program's own pictures of those names in
 // FRAMES_DIR (tests/show/frames). A shot from a real run is not the seeded
 // test frame pixel for pixel: another seed, another moment to within a frame
@@ -59,6 +59,24 @@ bool alike(const Rgb& a, const Rgb& b, int pixel, int tolerance = channel_tolera
     return true;
 }
 
+// A pixel of the screen as 8-bit red, green and blue, whatever the screen's
+// depth (a 16-bit screen holds 5-6-5 values).
+uint32_t argb_of(XImage* image, int x, int y) {
+    unsigned long pixel = XGetPixel(image, x, y);
+    uint32_t argb = 0xFF000000u;
+    const unsigned long masks[] = {image->red_mask, image->green_mask, image->blue_mask};
+    for (int c = 0; c < 3; ++c) {
+        unsigned long mask = masks[c];
+        if (!mask) continue;
+        int shift = __builtin_ctzl(mask), bits = __builtin_popcountl(mask);
+        unsigned long value = (pixel & mask) >> shift;
+        // A narrow channel widened with its top bits repeated below.
+        uint32_t wide = bits >= 8 ? value >> (bits - 8) : (value << (8 - bits)) | (value >> (2 * bits - 8));
+        argb |= (wide & 0xFF) << (16 - 8 * c);
+    }
+    return argb;
+}
+
 // The screen's top left corner of `shot_width` × `shot_height` (the whole
 // screen for 0 × 0) into a PNG picture.
 int shot(const char* path, int shot_width = width, int shot_height = height) {
@@ -72,8 +90,7 @@ int shot(const char* path, int shot_width = width, int shot_height = height) {
     if (!image) return 2;
     std::vector<uint32_t> argb(shot_width * shot_height);
     for (int y = 0; y < shot_height; ++y)
-        for (int x = 0; x < shot_width; ++x)
-            argb[y * shot_width + x] = 0xFF000000u | (XGetPixel(image, x, y) & 0xFFFFFFu);
+        for (int x = 0; x < shot_width; ++x) argb[y * shot_width + x] = argb_of(image, x, y);
     XDestroyImage(image);
     XCloseDisplay(display);
     return platform::write_png_argb(path, argb.data(), shot_width, shot_height) ? 0 : 2;
@@ -92,8 +109,7 @@ int window_shot(const char* path, int left, int top, int scale, const char* whol
     if (!image) return 2;
     std::vector<uint32_t> whole(whole_width * whole_height), blocks(pixels);
     for (int y = 0; y < whole_height; ++y)
-        for (int x = 0; x < whole_width; ++x)
-            whole[y * whole_width + x] = 0xFF000000u | (XGetPixel(image, x, y) & 0xFFFFFFu);
+        for (int x = 0; x < whole_width; ++x) whole[y * whole_width + x] = argb_of(image, x, y);
     XDestroyImage(image);
     XCloseDisplay(display);
     int crisp = 0;

@@ -7,9 +7,11 @@
 #                Alt+Enter to the full screen (640×480, the sunrise and its
 #                bars), Alt+Enter back to the window in the same place (the
 #                sunrise's lettering), then Escape: status 0;
-#   --window=1   a client area of 640×480 showing the sunrise; F11 to the
-#                full screen (the sunrise and its bars) and back to the same
-#                place; Escape once the bars have begun: status 0.
+#   --window=1   on a 16-bit screen (the window drawn by DirectDraw's blit,
+#                where the others take GDI's): a client area of 640×480
+#                showing the sunrise; F11 to the full screen (the sunrise and
+#                its bars) and back to the same place; Escape once the bars
+#                have begun: status 0.
 # The whole screen with the window at 2× is kept in window-desktop.png.
 # The program and the helper run under names of their own, which the prefix
 # gives that desktop (Wine's desktop for an application); the other runs
@@ -105,7 +107,11 @@ check "--window, Alt+Enter again: the window where it was (${back:-none}, before
 check "--window, back in the window: the sunrise's lettering" judge window-2x-back sunrise,sunrise-bars,sunrise-lettering
 check "--window: Escape ends the show, status $status" test "$status" = 0
 
-echo "== --window=1"
+# The desktop in 16-bit colour, the picture's own format: the window is
+# drawn with DirectDraw's blit through the clipper instead of GDI.
+echo "== --window=1, on a desktop in 16-bit colour"
+stop_virtual_x
+start_virtual_x 1600x1200x16
 start_window_show window-1x --window=1
 client="" first="" back=""
 if wait_for_song window-1x; then
