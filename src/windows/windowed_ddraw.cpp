@@ -207,6 +207,13 @@ public:
     IDirectDrawSurface* primary = nullptr;
     IDirectDrawClipper* clipper = nullptr;
     LONGLONG next_frame = 0;
+    bool fine_timer = false;  // the system's timer at a millisecond, for the pace in a window
+
+    void use_fine_timer(bool fine) {
+        if (fine == fine_timer) return;
+        fine ? timeBeginPeriod(1) : timeEndPeriod(1);
+        fine_timer = fine;
+    }
 
     HRESULT build_chain();
     HRESULT build_offscreen(Surface* surface);
@@ -472,6 +479,7 @@ void Device::switch_place() {
     for (Surface* s : offscreens) s->lost = true;
     if (front) front->lost = back->lost = true;
     next_frame = 0;
+    use_fine_timer(false);
 }
 
 // Shows the chain's front buffer in the window, scaled, between bars.
@@ -520,6 +528,7 @@ void Device::show(IDirectDrawSurface* picture) {
 // not hold a flip in a window so long, and the scenes that move by the
 // frame would run ahead.
 void Device::pace() {
+    use_fine_timer(true);
     LARGE_INTEGER frequency, now;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&now);
@@ -591,7 +600,7 @@ ULONG Device::Release() {
     delete back;
     if (real2) real2->Release();
     real->Release();
-    timeEndPeriod(1);
+    use_fine_timer(false);
     place.device = nullptr;
     delete this;
     return 0;
@@ -738,7 +747,6 @@ extern "C" HRESULT WINAPI __wrap_DirectDrawCreate(GUID* guid, LPDIRECTDRAW* out,
     IDirectDraw* real = nullptr;
     HRESULT r = __real_DirectDrawCreate(guid, &real, outer);
     if (r != DD_OK) return r;
-    timeBeginPeriod(1);
     auto* device = new Device(real);
     place.device = device;
     *out = static_cast<IDirectDraw*>(device);
