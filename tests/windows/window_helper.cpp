@@ -2,7 +2,10 @@
 // desktop would: `away MS` takes the focus with a window of its own for MS
 // milliseconds and then switches back to the show as the task bar does;
 // `find TITLE` waits up to five seconds for a window of that title (a
-// message box). Prints what it saw and ends with status 0 when it could do
+// message box); `client` prints the show's client area, its size and its
+// top left corner on the screen ("1280 960 160 84"), as a viewer measures
+// the window; `resize WIDTH HEIGHT` gives it a client area of that size and
+// prints it. Prints what it saw and ends with status 0 when it could do
 // it.
 #include <windows.h>
 
@@ -62,11 +65,35 @@ int go_away(DWORD ms) {
     return took && gave_back ? 0 : 1;
 }
 
+int print_client() {
+    HWND show = find_show();
+    RECT client;
+    POINT corner{0, 0};
+    if (!show || !GetClientRect(show, &client) || !ClientToScreen(show, &corner)) return 1;
+    std::printf("%ld %ld %ld %ld\n", client.right, client.bottom, corner.x, corner.y);
+    return 0;
+}
+
+// Makes the show's client area WIDTH × HEIGHT, as a viewer's drag of its
+// frame does.
+int resize_client(int width, int height) {
+    HWND show = find_show();
+    if (!show) return 1;
+    RECT frame{0, 0, width, height};
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrA(show, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrA(show, GWL_EXSTYLE)));
+    SetWindowPos(show, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return print_client();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "find") == 0) return find(argv[2]) ? 0 : 1;
     if (argc == 3 && std::strcmp(argv[1], "away") == 0) return go_away(static_cast<DWORD>(std::atoi(argv[2])));
-    std::fprintf(stderr, "usage: window_helper away MILLISECONDS | find TITLE\n");
+    if (argc == 2 && std::strcmp(argv[1], "client") == 0) return print_client();
+    if (argc == 4 && std::strcmp(argv[1], "resize") == 0) return resize_client(std::atoi(argv[2]), std::atoi(argv[3]));
+    std::fprintf(stderr, "usage: window_helper away MILLISECONDS | find TITLE | client | resize WIDTH HEIGHT\n");
     return 2;
 }

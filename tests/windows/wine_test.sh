@@ -14,7 +14,8 @@
 #               them and shows its scene again), each followed by a
 #               screenshot, and the title still beginning at its order; and
 #               the sound written compared with libxmp's own rendering of the
-#               module.
+#               module;
+#   window      the show in a window, and Alt+Enter (wine_window.sh).
 # Sound goes to ALSA's file plugin, into a pipe that paced_sound empties at
 # the pace of a real sound card into a recording. The Wine prefix, the
 # screenshots and the recordings stay in BUILD/wine-prefix and
@@ -142,7 +143,7 @@ song_at() {
 }
 
 # MORVANE_WINE_RUNS picks some of the runs, for a developer at work.
-runs=" ${MORVANE_WINE_RUNS:-no-sound close escape whole} "
+runs=" ${MORVANE_WINE_RUNS:-no-sound close escape whole window} "
 wanted() { [[ "$runs" == *" $1 "* ]]; }
 
 if wanted no-sound; then
@@ -222,6 +223,9 @@ check "$switches switches away and back: surfaces lost and restored ($lost calls
   test "$given_back" -eq "$switches" -a "$lost" -gt 0 -a "$activations" = "$expected_activations"
 check "the sound written is the song" "$host/tests/compare_sound" --device-gaps "$root/resources/soundtrack.xm" "$out/whole.raw"
 fi
+
+# Last, as it takes an X server of its own: the show in a window.
+if wanted window; then . "$root/tests/windows/wine_window.sh"; fi
 
 echo "Windows tests under Wine: $passed passed, $failed failed (screenshots and recordings in $out)"
 [ "$failed" -eq 0 ]
