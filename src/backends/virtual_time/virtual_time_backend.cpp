@@ -239,12 +239,12 @@ void set_cursor_visible(bool visible) {
 }
 
 // The device goes: it has taken what was due by now and takes no more, and
-// none opens until one comes again, which the system tells.
-void sound_device_present(bool present) {
+// none opens until one comes again, which the system may tell.
+void sound_device_present(bool present, bool told) {
     auto& audio = state.audio;
     if (present) {
         audio.absent = false;
-        platform::sound_device_arrived();
+        if (told) platform::sound_device_arrived();
         return;
     }
     audio_catch_up();
@@ -268,7 +268,7 @@ void pump_events() {
             continue;
         }
         if (m.sound) {
-            sound_device_present(m.wparam != 0);
+            sound_device_present(m.wparam != 0, m.wparam == 1);
             continue;
         }
         if (m.message == WM_CLOSE)
@@ -561,7 +561,9 @@ const std::vector<MessageBox>& message_boxes() { return state.boxes; }
 void script_key(int64_t at_ms, int virtual_key) { add_script(at_ms, WM_KEYDOWN, static_cast<WPARAM>(virtual_key)); }
 void script_close(int64_t at_ms) { add_script(at_ms, WM_CLOSE, 0); }
 void script_focus(int64_t at_ms, bool gained) { add_script(at_ms, WM_NULL, gained, true); }
-void script_sound_device(int64_t at_ms, bool present) { add_script(at_ms, WM_NULL, present, false, true); }
+void script_sound_device(int64_t at_ms, bool present, bool told) {
+    add_script(at_ms, WM_NULL, present ? (told ? 1 : 2) : 0, false, true);
+}
 
 uint16_t restored_pixel(int x, int y, bool is565) {
     constexpr uint16_t yellow_565 = 0xFFE0, yellow_555 = 0x7FE0, blue = 0x001F;
