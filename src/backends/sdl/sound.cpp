@@ -52,16 +52,15 @@ bool open_device(int rate, int* latency_frames) {
 }  // namespace
 
 // SDL's sound stays up from the first device on, so that it tells of
-// devices that come (SDL_AUDIODEVICEADDED) while none is open. Where no
-// device opens, it starts afresh and tries once more: a sound server that
-// went away and came back is found only by a new start.
+// devices that come (SDL_AUDIODEVICEADDED) while none is open; a device is
+// opened on a connection of its own, which finds a sound server that went
+// away and came back.
 bool sound_open(int rate, int* latency_frames) {
     bool was_up = SDL_WasInit(SDL_INIT_AUDIO) != 0;
     if (!was_up && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     if (open_device(rate, latency_frames)) return true;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    if (!was_up || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    return open_device(rate, latency_frames);
+    if (!was_up) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
 }
 
 void sound_start(platform::AudioPull pull, void* context) {
