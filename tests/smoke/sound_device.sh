@@ -42,7 +42,10 @@ pactl list short sinks | grep -q first || { echo "no PulseAudio server"; cat "$w
 start_virtual_x 1280x960x24
 export SDL_AUDIODRIVER=pulseaudio
 start=$(date +%s.%N)
-seconds() { echo "$(date +%s.%N) - $start" | bc; }
+# Arithmetic on seconds: awk's, as bash has only whole numbers.
+calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }
+holds() { awk "BEGIN { exit !($1) }"; }
+seconds() { calc "$(date +%s.%N) - $start"; }
 # A recording of a sink's monitor, in small pieces. A null sink's monitor
 # gives sound only while a stream plays into the sink: the recording begins
 # with the stream, and ends with the sink.
@@ -72,8 +75,8 @@ stream_news() {
 # Waits up to $2 seconds for a stream on the server; true once there is one.
 stream_within() {
   local deadline
-  deadline=$(echo "$(date +%s.%N) + $1" | bc)
-  while [ "$(echo "$(date +%s.%N) < $deadline" | bc)" = 1 ]; do
+  deadline=$(calc "$(date +%s.%N) + $1")
+  while holds "$(date +%s.%N) < $deadline"; do
     pactl list short sink-inputs 2>/dev/null | grep -q . && return 0
     sleep 0.02
   done
@@ -112,14 +115,14 @@ cat "$work/program.log"
 # start the song may lag, on a busy machine, as far as the device ran dry.)
 end_of_first=$("$song_position" --end "$module" "$work/first.raw") || { echo "the first device did not play the song"; exit 1; }
 start_of_second=$("$song_position" "$module" "$work/second.raw") || { echo "the new device did not play the song"; exit 1; }
-printf 'the sink went at %.2f s, the song heard to %.3f s\n' "$gone" "$(echo "$end_of_first / $rate" | bc -l)"
+printf 'the sink went at %.2f s, the song heard to %.3f s\n' "$gone" "$(calc "$end_of_first / $rate")"
 printf 'the new sink was asked for at %.2f s, its stream came %.2f s later with the song at %.3f s\n' "$came" \
-  "$(echo "$back - $came" | bc -l)" "$(echo "$start_of_second / $rate" | bc -l)"
-off=$(echo "(($start_of_second - $end_of_first) / $rate - ($back - $gone)) * 1000" | bc -l)
+  "$(calc "$back - $came")" "$(calc "$start_of_second / $rate")"
+off=$(calc "(($start_of_second - $end_of_first) / $rate - ($back - $gone)) * 1000")
 printf 'the song went on by %.3f s in the %.3f s without a device (%+.0f ms)\n' \
-  "$(echo "($start_of_second - $end_of_first) / $rate" | bc -l)" "$(echo "$back - $gone" | bc -l)" "$off"
+  "$(calc "($start_of_second - $end_of_first) / $rate")" "$(calc "$back - $gone")" "$off"
 # The streams' news come within a few milliseconds, a stream plays from
 # its server's first buffer on, and the sound that the server held when the
 # sink went was never heard: a tenth of a second is in step.
-[ "$(echo "$off < 150 && $off > -150" | bc -l)" = 1 ] || { echo "the song did not go on with the clock"; exit 1; }
-[ "$(echo "$back - $came < 2" | bc -l)" = 1 ] || { echo "the new device played only after 2 s"; exit 1; }
+holds "$off < 150 && $off > -150" || { echo "the song did not go on with the clock"; exit 1; }
+holds "$back - $came < 2" || { echo "the new device played only after 2 s"; exit 1; }
