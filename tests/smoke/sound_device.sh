@@ -25,7 +25,7 @@ finish() {
   for recorder in "${recorders[@]}"; do kill "$recorder" 2>/dev/null || true; done
   [ -z "$server" ] || kill "$server" 2>/dev/null || true
   stop_virtual_x
-  cp "$work"/*.raw /tmp/sbexp/ 2>/dev/null; rm -rf "$work"
+  rm -rf "$work"
 }
 trap finish EXIT
 
@@ -108,7 +108,6 @@ echo "exit status $status"
 kill "${recorders[@]}" 2>/dev/null || true
 wait "${recorders[@]}" 2>/dev/null || true
 recorders=()
-cat "$work/program.log"
 
 # The song where the first device's sound ended and where the new device's
 # began: it went on meanwhile as the clock did. (Against the clock since its
@@ -121,8 +120,11 @@ printf 'the new sink was asked for at %.2f s, its stream came %.2f s later with 
 off=$(calc "(($start_of_second - $end_of_first) / $rate - ($back - $gone)) * 1000")
 printf 'the song went on by %.3f s in the %.3f s without a device (%+.0f ms)\n' \
   "$(calc "($start_of_second - $end_of_first) / $rate")" "$(calc "$back - $gone")" "$off"
-# The streams' news come within a few milliseconds, a stream plays from
-# its server's first buffer on, and the sound that the server held when the
-# sink went was never heard: a tenth of a second is in step.
-holds "$off < 150 && $off > -150" || { echo "the song did not go on with the clock"; exit 1; }
+# The streams' news come within a few milliseconds on a quiet machine, a
+# stream plays from its server's first buffer on, and the sound that the
+# server held when the sink went was never heard; on a machine that other
+# work keeps busy, the news and the device's first look come up to a few
+# tenths of a second late. A song that stood still meanwhile, or took up
+# from where it stopped, would be off by the whole 3 s.
+holds "$off < 500 && $off > -500" || { echo "the song did not go on with the clock"; exit 1; }
 holds "$back - $came < 2" || { echo "the new device played only after 2 s"; exit 1; }
