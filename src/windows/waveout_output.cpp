@@ -4,7 +4,8 @@
 // the next block into it and queues it again behind the others.
 //
 // A device can go while it plays (unplugged, its driver gone): waveOut then
-// fails the thread's writes or its look at the position. The thread gives
+// fails the thread's writes or its look at the position, or (Wine's, for
+// one) goes on taking buffers without ever playing them. The thread gives
 // the device up and takes the song on the clock at the pace the device took
 // it, so that the show stays on the song's time, and opens the wave mapper
 // again about once a second; the device that comes starts with its ring
@@ -34,6 +35,10 @@ constexpr DWORD look_ms = 100;
 // device this often.
 constexpr DWORD clock_step_ms = 10;
 constexpr int64_t look_again_ms = 1000;
+// A device whose position has not moved for this long, with the whole ring
+// queued on it, plays no more. (A feeder kept from the processor that long
+// has let the ring run dry, and the sound is broken anyway.)
+constexpr int64_t stalled_ms = 1000;
 
 struct Output {
     HWAVEOUT device = nullptr;  // null while away
@@ -52,6 +57,9 @@ struct Output {
     int64_t away_since = 0;
     int64_t taken = 0;
     int64_t next_look = 0;
+    // Where the device's position last moved, and when.
+    DWORD position = 0;
+    int64_t moved_at = 0;
 };
 
 Output output;
@@ -126,10 +134,11 @@ bool queue_ring(bool silent) {
 
 int64_t now_ms() { return counter() * 1000 / counter_frequency(); }
 
-void give_up_device() {
+// The song goes on by the clock from `since`: when the device last played.
+void give_up_device(int64_t since) {
     close_device();
     output.away = true;
-    output.away_since = counter();
+    output.away_since = since;
     output.taken = 0;
     output.next_look = now_ms() + look_again_ms;
 }
@@ -147,14 +156,22 @@ void keep_time() {
     output.next_look = now_ms() + look_again_ms;
     if (!open_device()) return;
     output.away = false;
-    if (!queue_ring(true)) give_up_device();
+    output.moved_at = counter();
+    if (!queue_ring(true)) give_up_device(counter());
 }
 
-// waveOut tells of a device that went by failing the calls on its handle.
+// waveOut tells of a device that went by failing the calls on its handle,
+// or by a position that stands still.
 bool device_there() {
     MMTIME position{};
     position.wType = TIME_SAMPLES;
-    return waveOutGetPosition(output.device, &position, sizeof position) == MMSYSERR_NOERROR;
+    if (waveOutGetPosition(output.device, &position, sizeof position) != MMSYSERR_NOERROR) return false;
+    int64_t now = counter();
+    if (position.u.sample != output.position) {
+        output.position = position.u.sample;
+        output.moved_at = now;
+    }
+    return (now - output.moved_at) * 1000 / counter_frequency() < stalled_ms;
 }
 
 void feed() {
@@ -172,7 +189,7 @@ void feed() {
             there = refill(output.next);
             output.next = (output.next + 1) % buffer_count;
         }
-        if (!there) give_up_device();
+        if (!there) give_up_device(std::min(counter(), output.moved_at));
     }
 }
 
@@ -205,8 +222,9 @@ void start(Pull pull, void* context) {
         output.away_since = counter();
         output.taken = 0;
     } else if (!queue_ring(false)) {
-        give_up_device();
+        give_up_device(counter());
     }
+    output.moved_at = counter();
     output.stopping = false;
     output.feeder = std::thread(feed);
 }
