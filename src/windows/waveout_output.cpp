@@ -35,10 +35,11 @@ constexpr DWORD look_ms = 100;
 // device this often.
 constexpr DWORD clock_step_ms = 10;
 constexpr int64_t look_again_ms = 1000;
-// A device whose position has not moved for this long, with the whole ring
-// queued on it, plays no more. (A feeder kept from the processor that long
-// has let the ring run dry, and the sound is broken anyway.)
-constexpr int64_t stalled_ms = 1000;
+// A device whose position has not moved for this long while it holds
+// buffers it has not played plays no more. (One that has played all it was
+// given waits for the feeder, which a busy machine may keep from the
+// processor: that is no stall.)
+constexpr int64_t stalled_ms = 2000;
 
 struct Output {
     HWAVEOUT device = nullptr;  // null while away
@@ -167,7 +168,8 @@ bool device_there() {
     position.wType = TIME_SAMPLES;
     if (waveOutGetPosition(output.device, &position, sizeof position) != MMSYSERR_NOERROR) return false;
     int64_t now = counter();
-    if (position.u.sample != output.position) {
+    // A device that has played what it holds waits for the feeder.
+    if (position.u.sample != output.position || played(output.headers[output.next])) {
         output.position = position.u.sample;
         output.moved_at = now;
     }
