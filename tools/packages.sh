@@ -13,6 +13,7 @@ TEST_PACKAGES+=(libfreetype-dev fonts-urw-base35)
 TEST_PACKAGES+=(ccache)  # each variant's objects kept for the next run
 TEST_PACKAGES+=(file desktop-file-utils)  # the Debian package's dependencies and its desktop entry
 TEST_PACKAGES+=(gdb)  # the stacks of a smoke test's program that hangs
+TEST_PACKAGES+=(pulseaudio pulseaudio-utils)  # a sound server of a smoke test's own, whose device goes and comes
 TEST_PACKAGES+=(clang-format)  # the code's style
 # The Windows build (tools/windows.sh): the cross compiler, libxmp's source
 # package and the zip. It stands alone, with its own cmake and make: the

@@ -26,6 +26,7 @@ int rows_packed() { return 0; }
 void pixels_kept(uint16_t*, int, int, int, bool) {}
 void nobody_listens(const char*) {}
 void pulls_on_its_own() {}
+bool plays_until_closed() { return false; }
 void priority_kept() {}
 
 // What a plain system does where a backend leaves a slot empty; the slots
@@ -41,6 +42,7 @@ constexpr Backend defaults = [] {
     plain.surface_restored = pixels_kept;
     plain.debug_text = nobody_listens;
     plain.audio_catch_up = pulls_on_its_own;
+    plain.audio_lost = plays_until_closed;
     plain.raise_thread_priority = priority_kept;
     return plain;
 }();

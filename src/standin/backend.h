@@ -45,7 +45,15 @@
 // - Boxes: message_box shows one and returns once it is closed; print_box
 //   puts its text on standard error as one line, for a backend whose boxes
 //   a log would not otherwise hold.
-// - Sound: one device at a time, as the kit opens it.
+// - Sound: one device at a time, as the kit opens it. A device can go while
+//   it plays (its stream fails, it is unplugged, its sound server goes
+//   away): audio_lost says so, and the stand-in then stops and closes it,
+//   takes the song on the clock at the pace it would play, and opens the
+//   default device again about once a second, or at once when the backend
+//   passes on the system's notice that a device came (sound_device_arrived).
+//   It looks at every look into the message queue and whenever the kit
+//   asks for the song's position, on the main thread; the pull then runs
+//   there while no device plays.
 // - Before main has chosen a backend, the stand-in answers by itself what
 //   Windows answers before WinMain (the clock, sleeps, threads, the module
 //   handle, the resources); a call that needs a backend stops the program
@@ -142,8 +150,7 @@ struct Backend {
     // it does not, inside audio_catch_up; pulls happen only between
     // audio_start and audio_stop. Opens the device, silent. `latency_frames`
     // receives how many frames a pull hands over ahead of the sound that is
-    // heard when the pull returns. A device that goes away or comes back
-    // while it is open is the backend's to tell, beside the focus.
+    // heard when the pull returns. Fails while no device is there.
     bool (*audio_open)(int rate, int* latency_frames);
     void (*audio_start)(AudioPull pull, void* context);
     void (*audio_stop)();  // when this returns, no pull is running or will run
@@ -151,6 +158,11 @@ struct Backend {
     // take all the sound it has played by now.
     void (*audio_catch_up)();
     void (*audio_close)();
+    // May be empty: the device plays until it is closed. True once the open
+    // device has stopped for good (its stream failed, it was removed, its
+    // server went away); asked on the main thread, between audio_start and
+    // audio_stop.
+    bool (*audio_lost)();
     // May be empty: the mixer keeps its priority. The calling thread (the
     // mixer) runs at the highest priority it can get.
     void (*raise_thread_priority)();
@@ -165,7 +177,8 @@ struct Backend {
     SLOT(message_box) SLOT(audio_open) SLOT(audio_start) SLOT(audio_stop) SLOT(audio_close)
 #define MORVANE_MAY_LEAVE_EMPTY(SLOT)                                                                     \
     SLOT(counter) SLOT(sleep) SLOT(run_thread) SLOT(display_565) SLOT(pitch_padding_bytes)                \
-    SLOT(surface_restored) SLOT(debug_text) SLOT(audio_catch_up) SLOT(raise_thread_priority)
+    SLOT(surface_restored) SLOT(debug_text) SLOT(audio_catch_up) SLOT(audio_lost)                         \
+    SLOT(raise_thread_priority)
 // clang-format on
 
 // Checks `chosen` and makes it the backend, a copy of it with the
@@ -207,6 +220,14 @@ void window_focus(bool gained);
 // refused with DDERR_WRONGMODE), or gave it back (restores work again), as
 // with exclusive full-screen DirectDraw.
 void set_display_away(bool away);
+// The system says that a sound device came (from any thread): while the
+// device the kit opened is lost, the stand-in tries the default device at its
+// next look rather than a second on.
+void sound_device_arrived();
+// The sound device kept: a lost one given up and the song taken on the clock,
+// the default one opened again when there is one (see Sound above). Called
+// at every look into the message queue and by the kit's catch-up.
+void keep_sound_device();
 // A box's text on standard error as one line, "morvane: caption: text",
 // its lines joined: the log of a run that nobody watched says what failed.
 void print_box(const char* caption, const char* text);

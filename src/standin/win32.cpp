@@ -240,6 +240,7 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND, UINT, UINT, UINT remove) {
     if (!platform::backend_chosen()) return take_message(msg, remove & PM_REMOVE);
     const platform::Backend& system = platform::backend();
     system.pump_events();
+    platform::keep_sound_device();
     if (take_message(msg, remove & PM_REMOVE)) return TRUE;
     system.wait_for_input(0);
     return FALSE;

@@ -1,6 +1,7 @@
 // Every backend that runs here, through the contract of standin/backend.h:
 // its table as use_backend takes it, one window and one sound device at a
-// time (a second refused with the same line on every backend), every window
+// time (a second refused with the same line on every backend), a playing
+// sound device kept through the stand-in's looks at it, every window
 // call and a flip harmless after the window's end, keys and the window's
 // close as the stand-in's helpers make them, and the wait for input. The
 // SDL backend runs on the X server it finds (conformance.sh starts a
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <SDL.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -126,6 +129,33 @@ TEST_P(ContractDeathTest, ASecondWindowOrSoundDeviceStopsWithTheSameLine) {
                  "^morvane: a second sound output was asked for while one is open\n$");
     sound_output::close();
     EXPECT_TRUE(sound_output::open(44100, &latency_frames)) << "once the first has gone";
+    sound_output::close();
+}
+
+// The sound device is kept by the stand-in at every look into the queue: a
+// device that plays is never given up, and news of another device changes
+// nothing while one plays (no second device is opened, which would stop the
+// program). The pull goes on at the device's pace all along.
+TEST_P(Contract, APlayingSoundDeviceIsKeptThroughNewsOfAnother) {
+    HWND window = open_window();
+    ASSERT_TRUE(window);
+    int latency_frames = 0;
+    ASSERT_TRUE(sound_output::open(44100, &latency_frames));
+    static std::atomic<int64_t> pulled;
+    pulled = 0;
+    sound_output::start([](int16_t* frames, int count, void*) { std::fill_n(frames, 2 * count, 0), pulled += count; },
+                        nullptr);
+    platform::sound_device_arrived();
+    for (int look = 0; look < 20; ++look) {
+        queued();
+        Sleep(5);
+        sound_output::catch_up();
+    }
+    EXPECT_FALSE(platform::backend().audio_lost());
+    sound_output::stop();
+    sound_output::close();
+    EXPECT_GT(pulled.load(), 0) << "the device took no sound";
+    EXPECT_TRUE(sound_output::open(44100, &latency_frames)) << "the first device is closed, no other left open";
     sound_output::close();
 }
 

@@ -113,6 +113,9 @@ struct Watching {
     std::function<void(int64_t ms)> every_move;  // with the clock's new time
     // Every frame a flip presents, with the clock's time of the flip.
     std::function<void(int64_t ms, const platform::Frame& frame)> every_frame;
+    // The sound the device takes: `count` frames, the first of them the
+    // `position`th counted from the clock's 0.
+    std::function<void(const int16_t* frames, int count, int64_t position)> every_sound;
     int64_t limit_ms = 600'000;
 };
 
@@ -125,10 +128,15 @@ public:
         : moments_(std::move(watching.moments)),
           every_move_(std::move(watching.every_move)),
           every_frame_(std::move(watching.every_frame)),
+          every_sound_(std::move(watching.every_sound)),
           limit_(watching.limit_ms * counts_per_ms) {}
 
     void presented(const platform::Frame& frame, bool) override {
         if (every_frame_) every_frame_(virtual_time::now_ms(), frame);
+    }
+
+    void sound(const int16_t* frames, int count, int64_t position) override {
+        if (every_sound_) every_sound_(frames, count, position);
     }
 
     void clock_moved(int64_t from, int64_t to) override {
@@ -160,6 +168,7 @@ private:
     std::vector<Moment> moments_;
     std::function<void(int64_t)> every_move_;
     std::function<void(int64_t, const platform::Frame&)> every_frame_;
+    std::function<void(const int16_t*, int, int64_t)> every_sound_;
     int64_t limit_;
     bool overran_ = false;
     int64_t first_box_ms_ = -1;

@@ -78,6 +78,7 @@ const Backend& null_backend() {
         .audio_stop = silent_output::stop,
         .audio_catch_up = silent_output::catch_up,
         .audio_close = silent_output::close,
+        .audio_lost = nullptr,
         .raise_thread_priority = nullptr,
     };
     return calls;

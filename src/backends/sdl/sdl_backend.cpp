@@ -7,7 +7,8 @@
 // each also a line on standard error (boxes.h); SIGINT and SIGTERM as the
 // window's close, ending a box that is up (stop_signals.h, box_guard.h); the
 // window destroyed by another X client as closed too (window_loss.h); sound
-// through SDL's device (sound.h); the program's waits for input on SDL's.
+// through SDL's device, given up when it goes and opened again when one
+// comes (sound.h); the program's waits for input on SDL's.
 // It leaves to the stand-in: the clock, sleeps and threads (the system's
 // own). It does not: show 1-5-5-5 (the display is always 5-6-5), pad rows,
 // lose surfaces, fail calls on demand, replace resources, or listen to
@@ -122,6 +123,9 @@ void pump_events() {
             case SDL_KEYDOWN: key_down(event.key); break;
             case SDL_MOUSEMOTION: sdl::update_cursor(state.screen); break;
             case SDL_WINDOWEVENT: window_event(event.window); break;
+            case SDL_AUDIODEVICEADDED:
+                if (!event.adevice.iscapture) platform::sound_device_arrived();
+                break;
             default: break;
         }
     }
@@ -206,6 +210,7 @@ const Backend& sdl_backend() {
         .audio_stop = sdl::sound_stop,
         .audio_catch_up = nullptr,
         .audio_close = sdl::sound_close,
+        .audio_lost = sdl::sound_lost,
         .raise_thread_priority = sdl::raise_thread_priority,
     };
     return calls;

@@ -34,10 +34,7 @@ void set_pull(platform::AudioPull pull, void* context) {
     SDL_UnlockAudioDevice(device.id);
 }
 
-}  // namespace
-
-bool sound_open(int rate, int* latency_frames) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+bool open_device(int rate, int* latency_frames) {
     SDL_AudioSpec wanted{};
     wanted.freq = rate;
     wanted.format = AUDIO_S16SYS;
@@ -46,13 +43,24 @@ bool sound_open(int rate, int* latency_frames) {
     wanted.callback = fill;
     SDL_AudioSpec obtained;
     device.id = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-    if (!device.id) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
-    }
+    if (!device.id) return false;
     // The buffer just filled waits behind the one that is playing.
     *latency_frames = 2 * obtained.samples;
     return true;
+}
+
+}  // namespace
+
+// SDL's sound stays up from the first device on, so that it tells of
+// devices that come (SDL_AUDIODEVICEADDED) while none is open; a device is
+// opened on a connection of its own, which finds a sound server that went
+// away and came back.
+bool sound_open(int rate, int* latency_frames) {
+    bool was_up = SDL_WasInit(SDL_INIT_AUDIO) != 0;
+    if (!was_up && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (open_device(rate, latency_frames)) return true;
+    if (!was_up) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
 }
 
 void sound_start(platform::AudioPull pull, void* context) {
@@ -67,11 +75,18 @@ void sound_stop() {
     SDL_PauseAudioDevice(device.id, 1);
 }
 
+// A device that SDL has found gone (unplugged, its stream or server failed)
+// is stopped for good; SDL's thread goes on calling for its sound, into
+// nothing, until it is closed.
+bool sound_lost() { return device.id && SDL_GetAudioDeviceStatus(device.id) == SDL_AUDIO_STOPPED; }
+
+// A lost device's close keeps SDL's sound up, to hear of the next device.
 void sound_close() {
     if (!device.id) return;
+    bool lost = sound_lost();
     SDL_CloseAudioDevice(device.id);
     device = SoundDevice{};
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (!lost) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void raise_thread_priority() { SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL); }

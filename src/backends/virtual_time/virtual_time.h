@@ -73,6 +73,12 @@ void script_close(int64_t at_ms);
 // does: the surfaces in its memory are lost, and restores are refused
 // (DDERR_WRONGMODE) until the focus is back.
 void script_focus(int64_t at_ms, bool gained);
+// The sound device goes (unplugged, its server gone), or one comes back, as
+// a system tells a backend (`told`: with the system's notice that one came;
+// without it, the device is there for the next look). A device that goes
+// takes no more sound from then on and says it is lost; none opens until one
+// has come.
+void script_sound_device(int64_t at_ms, bool present, bool told = true);
 
 // The virtual clock, in performance-counter counts of 100 ns. It moves only
 // when told to, at Sleep on the main thread, by a millisecond at each empty

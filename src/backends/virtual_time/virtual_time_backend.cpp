@@ -4,8 +4,8 @@
 // and cannot be restored until the focus is back, failures of any interface
 // call, lost surfaces whose restore leaves a pattern, pointerless locks, message boxes as a log,
 // scripted keys, focus changes and window closes, a sound device that plays
-// in virtual time with a chosen latency, and background threads that may run
-// in step with the virtual clock. It shows nothing and plays nothing: an offline
+// in virtual time with a chosen latency and goes and comes back as scripted,
+// and background threads that may run in step with the virtual clock. It shows nothing and plays nothing: an offline
 // capture looks on through virtual_time::Observer.
 #include <algorithm>
 #include <atomic>
@@ -44,6 +44,7 @@ struct ScriptedMessage {
     UINT message;
     WPARAM wparam;
     bool focus = false;  // a change of focus, gained when wparam is nonzero
+    bool sound = false;  // the sound device goes, or comes when wparam is nonzero
 };
 
 // An atomic that a fresh state can be assigned over, so that the whole state
@@ -81,6 +82,8 @@ struct State {
         int rate = 0;
         int latency_frames = 0;
         int next_latency_frames = 0;
+        bool absent = false;  // no device to open
+        bool lost = false;    // the open device went
         sound_output::PacedPull device;
         bool capture = false;
         std::vector<int16_t> captured;
@@ -186,9 +189,9 @@ void move_clock_to(int64_t to) {
     }
 }
 
-void add_script(int64_t at_ms, UINT message, WPARAM wparam, bool focus = false) {
+void add_script(int64_t at_ms, UINT message, WPARAM wparam, bool focus = false, bool sound = false) {
     std::lock_guard lock(mutex);
-    ScriptedMessage m{at_ms * virtual_time::counts_per_second / 1000, message, wparam, focus};
+    ScriptedMessage m{at_ms * virtual_time::counts_per_second / 1000, message, wparam, focus, sound};
     auto at = std::upper_bound(state.script.begin(), state.script.end(), m,
                                [](const auto& a, const auto& b) { return a.at_counts < b.at_counts; });
     state.script.insert(at, m);
@@ -235,6 +238,23 @@ void set_cursor_visible(bool visible) {
     state.window.cursor_visible = visible;
 }
 
+// The device goes: it has taken what was due by now and takes no more, and
+// none opens until one comes again, which the system may tell.
+void sound_device_present(bool present, bool told) {
+    auto& audio = state.audio;
+    if (present) {
+        audio.absent = false;
+        if (told) platform::sound_device_arrived();
+        return;
+    }
+    audio_catch_up();
+    audio.absent = true;
+    if (audio.open) {
+        audio.lost = true;
+        audio.device.stop();
+    }
+}
+
 void pump_events() {
     std::lock_guard lock(mutex);
     while (!state.script.empty() && state.script.front().at_counts <= state.clock_counts.load()) {
@@ -245,6 +265,10 @@ void pump_events() {
             // DirectDraw's does: its surfaces are lost until it is back.
             platform::set_display_away(m.wparam == 0);
             platform::window_focus(m.wparam != 0);
+            continue;
+        }
+        if (m.sound) {
+            sound_device_present(m.wparam != 0, m.wparam == 1);
             continue;
         }
         if (m.message == WM_CLOSE)
@@ -378,7 +402,9 @@ const EmbeddedResource* resource_override(unsigned id, unsigned type) {
 bool audio_open(int rate, int* latency_frames) {
     if (injected_failure(Call::AudioOpen)) return false;
     std::lock_guard lock(mutex);
+    if (state.audio.absent) return false;
     state.audio.open = true;
+    state.audio.lost = false;
     state.audio.rate = rate;
     state.audio.latency_frames = state.audio.next_latency_frames;
     *latency_frames = state.audio.latency_frames;
@@ -411,7 +437,13 @@ void audio_catch_up() {
 void audio_close() {
     std::lock_guard lock(mutex);
     state.audio.open = false;
+    state.audio.lost = false;
     state.audio.device.stop();
+}
+
+bool audio_lost() {
+    std::lock_guard lock(mutex);
+    return state.audio.open && state.audio.lost;
 }
 
 HRESULT injected_failure(Call call) {
@@ -455,6 +487,7 @@ const platform::Backend calls{
     .audio_stop = audio_stop,
     .audio_catch_up = audio_catch_up,
     .audio_close = audio_close,
+    .audio_lost = audio_lost,
     .raise_thread_priority = nullptr,
 };
 
@@ -528,6 +561,9 @@ const std::vector<MessageBox>& message_boxes() { return state.boxes; }
 void script_key(int64_t at_ms, int virtual_key) { add_script(at_ms, WM_KEYDOWN, static_cast<WPARAM>(virtual_key)); }
 void script_close(int64_t at_ms) { add_script(at_ms, WM_CLOSE, 0); }
 void script_focus(int64_t at_ms, bool gained) { add_script(at_ms, WM_NULL, gained, true); }
+void script_sound_device(int64_t at_ms, bool present, bool told) {
+    add_script(at_ms, WM_NULL, present ? (told ? 1 : 2) : 0, false, true);
+}
 
 uint16_t restored_pixel(int x, int y, bool is565) {
     constexpr uint16_t yellow_565 = 0xFFE0, yellow_555 = 0x7FE0, blue = 0x001F;

@@ -225,6 +225,7 @@ const Backend& web_backend() {
         .audio_stop = web::sound_stop,
         .audio_catch_up = nullptr,
         .audio_close = web::sound_close,
+        .audio_lost = nullptr,
         .raise_thread_priority = nullptr,
     };
     return calls;
