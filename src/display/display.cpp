@@ -135,6 +135,12 @@ DisplayState restore_display() {
     if (!front_surface) return DisplayState::gone;
     bool restored = false;
     if (front_surface->IsLost() != DD_OK) {
+        // Given the focus while still minimised (by whatever hands it back
+        // without restoring the window first, or a switch away whose
+        // minimising came after the return), the window would stay a title
+        // bar in a corner: in front, yet with no room for the picture and no
+        // keyboard. It is made whole before the screen is asked for.
+        if (window_in_front && IsIconic(main_window)) ShowWindow(main_window, SW_RESTORE);
         HRESULT front = front_surface->Restore();
         // Back in front, the screen may still be in the desktop's mode: some
         // drivers leave it to the program to ask for its own again (Wine's

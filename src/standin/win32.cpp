@@ -185,6 +185,10 @@ BOOL WINAPI ShowWindow(HWND window, int show_command) {
     return FALSE;  // the window was not visible before
 }
 
+// The program never finds its window minimised here: what a desktop does to
+// a backend's window is the backend's own business.
+BOOL WINAPI IsIconic(HWND) { return FALSE; }
+
 // From here on the stand-in makes no call for the window: what the program
 // does after its window's end (the shut-down's cursor, the display's
 // release) is harmless on every backend. Flips still present, for the pace.

@@ -25,13 +25,27 @@ HWND find(const char* title) {
 
 HWND find_show() { return find(show_title); }
 
-void pump_for(DWORD ms) {
+// Where the show's window is and what it is: "640x480 at 0,0, in front".
+void describe(HWND show) {
+    RECT r{};
+    GetWindowRect(show, &r);
+    std::printf("%ldx%ld at %ld,%ld%s%s%s", r.right - r.left, r.bottom - r.top, r.left, r.top,
+                IsIconic(show) ? ", minimised" : "", IsWindowVisible(show) ? "" : ", hidden",
+                GetForegroundWindow() == show ? ", in front" : "");
+}
+
+// Handles this program's own messages for `ms` milliseconds; true when the
+// show's window was seen minimised meanwhile.
+bool pump_for(DWORD ms, HWND show) {
+    bool minimised = false;
     DWORD start = GetTickCount();
     while (GetTickCount() - start < ms) {
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        minimised = minimised || IsIconic(show);
         Sleep(10);
     }
+    return minimised;
 }
 
 int go_away(DWORD ms) {
@@ -47,18 +61,20 @@ int go_away(DWORD ms) {
                                 100, 300, 200, nullptr, nullptr, window_class.hInstance, nullptr);
     ShowWindow(away, SW_SHOW);
     SetForegroundWindow(away);
-    pump_for(ms);
+    bool minimised_away = pump_for(ms, show);
     bool took = GetForegroundWindow() == away;
     DestroyWindow(away);
     // DirectDraw minimised the show when it lost the focus, as Windows does
     // with an exclusive full-screen program.
     bool minimised = IsIconic(show);
-    if (minimised) ShowWindow(show, SW_RESTORE);
+    if (minimised && !getenv("THIEF_NO_RESTORE")) ShowWindow(show, SW_RESTORE);
     SetForegroundWindow(show);
-    pump_for(500);
+    pump_for(500, show);
     bool gave_back = GetForegroundWindow() == show;
-    std::printf("focus taken: %s; the show minimised: %s; given back: %s\n", took ? "yes" : "no",
-                minimised ? "yes" : "no", gave_back ? "yes" : "no");
+    std::printf("focus taken: %s; the show minimised: %s (while away: %s); given back: %s; the show's window: ",
+                took ? "yes" : "no", minimised ? "yes" : "no", minimised_away ? "yes" : "no", gave_back ? "yes" : "no");
+    describe(show);
+    std::printf("\n");
     return took && gave_back ? 0 : 1;
 }
 
