@@ -1,6 +1,8 @@
 // What the Wine tests do to the show from inside Windows, as a viewer's
 // desktop would: `away MS` takes the focus with a window of its own for MS
-// milliseconds and then switches back to the show as the task bar does;
+// milliseconds and then switches back to the show as the task bar does
+// (`away MS focus-only`: gives the focus back without restoring the show's
+// window);
 // `find TITLE` waits up to five seconds for a window of that title (a
 // message box). Prints what it saw and ends with status 0 when it could do
 // it.
@@ -48,7 +50,12 @@ bool pump_for(DWORD ms, HWND show) {
     return minimised;
 }
 
-int go_away(DWORD ms) {
+// How the focus comes back to the show: as the task bar gives it, the window
+// restored first where it was minimised; or only the focus, as a program
+// that looked at the show before it was minimised hands it back.
+enum class GiveBack { restored, focus_only };
+
+int go_away(DWORD ms, GiveBack how) {
     HWND show = find_show();
     if (!show) return 1;
     WNDCLASSA window_class{};
@@ -65,9 +72,10 @@ int go_away(DWORD ms) {
     bool took = GetForegroundWindow() == away;
     DestroyWindow(away);
     // DirectDraw minimised the show when it lost the focus, as Windows does
-    // with an exclusive full-screen program.
+    // with an exclusive full-screen program (unless the show has not yet
+    // taken in that it lost it).
     bool minimised = IsIconic(show);
-    if (minimised && !getenv("THIEF_NO_RESTORE")) ShowWindow(show, SW_RESTORE);
+    if (minimised && how == GiveBack::restored) ShowWindow(show, SW_RESTORE);
     SetForegroundWindow(show);
     pump_for(500, show);
     bool gave_back = GetForegroundWindow() == show;
@@ -82,7 +90,11 @@ int go_away(DWORD ms) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "find") == 0) return find(argv[2]) ? 0 : 1;
-    if (argc == 3 && std::strcmp(argv[1], "away") == 0) return go_away(static_cast<DWORD>(std::atoi(argv[2])));
-    std::fprintf(stderr, "usage: window_helper away MILLISECONDS | find TITLE\n");
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "away") == 0) {
+        bool focus_only = argc == 4 && std::strcmp(argv[3], "focus-only") == 0;
+        if (argc == 4 && !focus_only) return 2;
+        return go_away(static_cast<DWORD>(std::atoi(argv[2])), focus_only ? GiveBack::focus_only : GiveBack::restored);
+    }
+    std::fprintf(stderr, "usage: window_helper away MILLISECONDS [focus-only] | find TITLE\n");
     return 2;
 }
