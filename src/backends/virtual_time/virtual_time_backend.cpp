@@ -86,6 +86,10 @@ struct State {
         std::vector<int16_t> captured;
     } audio;
 
+    // The machine's sleep to come: when, and for how long; main thread only.
+    int64_t sleep_at = -1;
+    int64_t sleep_counts = 0;
+
     Shared<int64_t> clock_counts = 0;
     Shared<virtual_time::Observer*> observer = nullptr;
     Shared<void (*)(int)> background_sleep_hook = nullptr;
@@ -178,6 +182,16 @@ void audio_catch_up();
 void move_clock_to(int64_t to) {
     int64_t from = state.clock_counts.load();
     if (to < from) return;
+    if (state.sleep_at >= 0 && to >= state.sleep_at) {
+        // The move that reaches the sleep ends that much later, and the
+        // device has taken nothing meanwhile.
+        {
+            std::lock_guard lock(mutex);
+            state.audio.device.pause_for(state.sleep_counts);
+        }
+        to += state.sleep_counts;
+        state.sleep_at = -1;
+    }
     run_background_until(to);
     state.clock_counts = to;
     if (auto* watcher = state.observer.load()) {
@@ -528,6 +542,10 @@ const std::vector<MessageBox>& message_boxes() { return state.boxes; }
 void script_key(int64_t at_ms, int virtual_key) { add_script(at_ms, WM_KEYDOWN, static_cast<WPARAM>(virtual_key)); }
 void script_close(int64_t at_ms) { add_script(at_ms, WM_CLOSE, 0); }
 void script_focus(int64_t at_ms, bool gained) { add_script(at_ms, WM_NULL, gained, true); }
+void script_sleep(int64_t at_ms, int64_t for_ms) {
+    state.sleep_at = at_ms * counts_per_second / 1000;
+    state.sleep_counts = for_ms * counts_per_second / 1000;
+}
 
 uint16_t restored_pixel(int x, int y, bool is565) {
     constexpr uint16_t yellow_565 = 0xFFE0, yellow_555 = 0x7FE0, blue = 0x001F;
