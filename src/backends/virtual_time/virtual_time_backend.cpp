@@ -3,7 +3,7 @@
 // beyond 2·width) that, like exclusive DirectDraw's, is lost with the focus
 // and cannot be restored until the focus is back, failures of any interface
 // call, lost surfaces whose restore leaves a pattern, pointerless locks, message boxes as a log,
-// scripted keys, focus changes and window closes, a sound device that plays
+// scripted keys, focus changes, window closes and a machine's sleep, a sound device that plays
 // in virtual time with a chosen latency, and background threads that may run
 // in step with the virtual clock. It shows nothing and plays nothing: an offline
 // capture looks on through virtual_time::Observer.
