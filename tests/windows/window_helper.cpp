@@ -2,7 +2,8 @@
 // desktop would: `away MS` takes the focus with a window of its own for MS
 // milliseconds and then switches back to the show as the task bar does
 // (`away MS focus-only`: gives the focus back without restoring the show's
-// window);
+// window; `away MS late-deactivation`: then tells the show of a deactivation
+// that it takes in only after the return);
 // `find TITLE` waits up to five seconds for a window of that title (a
 // message box). Prints what it saw and ends with status 0 when it could do
 // it.
@@ -53,7 +54,9 @@ bool pump_for(DWORD ms, HWND show) {
 // How the focus comes back to the show: as the task bar gives it, the window
 // restored first where it was minimised; or only the focus, as a program
 // that looked at the show before it was minimised hands it back.
-enum class GiveBack { restored, focus_only };
+// Or as the task bar does, and then the show told of a deactivation that
+// it takes in only after the return (its message came late).
+enum class GiveBack { restored, focus_only, late_deactivation };
 
 int go_away(DWORD ms, GiveBack how) {
     HWND show = find_show();
@@ -75,9 +78,14 @@ int go_away(DWORD ms, GiveBack how) {
     // with an exclusive full-screen program (unless the show has not yet
     // taken in that it lost it).
     bool minimised = IsIconic(show);
-    if (minimised && how == GiveBack::restored) ShowWindow(show, SW_RESTORE);
+    if (minimised && how != GiveBack::focus_only) ShowWindow(show, SW_RESTORE);
     SetForegroundWindow(show);
     pump_for(500, show);
+    if (how == GiveBack::late_deactivation) {
+        SendMessageA(show, WM_ACTIVATE, WA_INACTIVE, 0);
+        SendMessageA(show, WM_ACTIVATEAPP, FALSE, 0);
+        pump_for(500, show);
+    }
     bool gave_back = GetForegroundWindow() == show;
     std::printf("focus taken: %s; the show minimised: %s (while away: %s); given back: %s; the show's window: ",
                 took ? "yes" : "no", minimised ? "yes" : "no", minimised_away ? "yes" : "no", gave_back ? "yes" : "no");
@@ -91,10 +99,15 @@ int go_away(DWORD ms, GiveBack how) {
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "find") == 0) return find(argv[2]) ? 0 : 1;
     if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "away") == 0) {
-        bool focus_only = argc == 4 && std::strcmp(argv[3], "focus-only") == 0;
-        if (argc == 4 && !focus_only) return 2;
-        return go_away(static_cast<DWORD>(std::atoi(argv[2])), focus_only ? GiveBack::focus_only : GiveBack::restored);
+        GiveBack how = GiveBack::restored;
+        if (argc == 4 && std::strcmp(argv[3], "focus-only") == 0)
+            how = GiveBack::focus_only;
+        else if (argc == 4 && std::strcmp(argv[3], "late-deactivation") == 0)
+            how = GiveBack::late_deactivation;
+        else if (argc == 4)
+            return 2;
+        return go_away(static_cast<DWORD>(std::atoi(argv[2])), how);
     }
-    std::fprintf(stderr, "usage: window_helper away MILLISECONDS [focus-only] | find TITLE\n");
+    std::fprintf(stderr, "usage: window_helper away MILLISECONDS [focus-only|late-deactivation] | find TITLE\n");
     return 2;
 }

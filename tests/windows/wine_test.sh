@@ -190,20 +190,22 @@ start_show whole sound -all,trace+ddraw
 # moment marked "away" is a switch to another window for three seconds at
 # that moment, handed back as the task bar does; "focus-only" hands back
 # only the focus, the show's window still minimised (a task bar that looked
-# before the show was minimised). Its shot comes just after the return. The
-# switches sweep the opening: the sunrise before its bars, the bars, the
-# unrolling, the picture's wait, the title's fire and its colours, the
-# zoomer, the closing pictures.
+# before the show was minimised); "late-deactivation" hands it back as the
+# task bar does and then tells the show of a deactivation that it takes in
+# only after the return (its minimising then comes after the return). Its
+# shot comes just after the return. The switches sweep the opening: the
+# sunrise before its bars, the bars, the unrolling, the picture's wait, the
+# title's fire and its colours, the zoomer, the closing pictures.
 sunrise=sunrise,sunrise-bars,sunrise-lettering
 title=title-begins,title-sparks,title-colours zoomer=zoomer-begins,zoomer
 away_s=3
 moments=("1 still-back $sunrise away" "6 bars-back $sunrise,!sunrise focus-only"
-         "11.5 unrolling-back drop-in away" "20 drop-in-back drop-in focus-only"
+         "11.5 unrolling-back drop-in late-deactivation" "20 drop-in-back drop-in focus-only"
          "28.5 drop-in-before-title drop-in" "31 title-on-its-order $title" "33 fire-back $title away"
-         "41 fire $title" "48 colours-back $title focus-only" "60 colours $title" "96 zoomer-back $zoomer away"
-         "105 zoomer-after $zoomer" "150 zoomer $zoomer" "160 zoomer-back-2 $zoomer focus-only"
-         "251 ending-back ending away" "258 ending ending")
-switches=0
+         "41 fire $title" "48 colours-back $title late-deactivation" "60 colours $title"
+         "96 zoomer-back $zoomer away" "105 zoomer-after $zoomer" "150 zoomer $zoomer"
+         "160 zoomer-back-2 $zoomer focus-only" "253 ending-back ending late-deactivation" "258 ending ending")
+switches=0 expected_activations=""
 if wait_for_song whole; then
   for moment in "${moments[@]}"; do
     read -r at name _ how <<<"$moment"
@@ -212,6 +214,9 @@ if wait_for_song whole; then
       printf '%s s, %s: ' "$at" "$how" >>"$out/away.txt"
       helper away $((away_s * 1000)) ${how/#away/} >>"$out/away.txt" || true
       switches=$((switches + 1))
+      # DirectDraw hears of each deactivation (0) and activation (0x1).
+      expected_activations+="0 0x1 "
+      [ "$how" = late-deactivation ] && expected_activations+="0 "
       song_at "$(awk -v s="$at" -v a="$away_s" 'BEGIN { print s + a + 0.6 }')"
     fi
     shot "$name"
@@ -232,7 +237,6 @@ sed 's/^/wine:   /' "$out/away.txt"
 # Restore is called only on a surface that IsLost reports lost.
 lost=$(grep -c '_Restore ' "$out/whole.log" || true)
 activations=$(grep -o 'device_parent_activate.*activate [0-9a-fx]*' "$out/whole.log" | awk '{ print $NF }' | tr '\n' ' ')
-expected_activations=$(for _ in $(seq "$switches"); do printf '0 0x1 '; done)
 check "$switches switches away and back: surfaces lost and restored ($lost calls of Restore; activations: $activations)" \
   test "$given_back" -eq "$switches" -a "$whole_again" -eq "$switches" -a "$lost" -gt 0 -a "$activations" = "$expected_activations"
 check "the sound written is the song" "$host/tests/compare_sound" --device-gaps "$root/resources/soundtrack.xm" "$out/whole.raw"
