@@ -192,14 +192,16 @@ start_show whole sound -all,trace+ddraw
 # only the focus, the show's window still minimised (a task bar that looked
 # before the show was minimised); "late-deactivation" hands it back as the
 # task bar does and then tells the show of a deactivation that it takes in
-# only after the return (its minimising then comes after the return). Its
-# shot comes just after the return. The switches sweep the opening: the
+# only after the return (its minimising then comes after the return); a
+# kind with ":S" stays away S seconds instead (the bars' switch, so that its
+# shot comes well before the bars end). Its shot comes just after the
+# return. The switches sweep the opening: the
 # sunrise before its bars, the bars, the unrolling, the picture's wait, the
 # title's fire and its colours, the zoomer, the closing pictures.
 sunrise=sunrise,sunrise-bars,sunrise-lettering
 title=title-begins,title-sparks,title-colours zoomer=zoomer-begins,zoomer
 away_s=3
-moments=("1 still-back $sunrise away" "6 bars-back $sunrise,!sunrise focus-only"
+moments=("1 still-back $sunrise away" "5 bars-back $sunrise,!sunrise focus-only:2"
          "11.5 unrolling-back drop-in late-deactivation" "20 drop-in-back drop-in focus-only"
          "28.5 drop-in-before-title drop-in" "31 title-on-its-order $title" "33 fire-back $title away"
          "41 fire $title" "48 colours-back $title late-deactivation" "60 colours $title"
@@ -211,13 +213,15 @@ if wait_for_song whole; then
     read -r at name _ how <<<"$moment"
     song_at "$at"
     if [ -n "$how" ]; then
+      kind=${how%%:*} seconds=$away_s
+      [[ "$how" == *:* ]] && seconds=${how#*:}
       printf '%s s, %s: ' "$at" "$how" >>"$out/away.txt"
-      helper away $((away_s * 1000)) ${how/#away/} >>"$out/away.txt" || true
+      helper away $((seconds * 1000)) ${kind/#away/} >>"$out/away.txt" || true
       switches=$((switches + 1))
       # DirectDraw hears of each deactivation (0) and activation (0x1).
       expected_activations+="0 0x1 "
-      [ "$how" = late-deactivation ] && expected_activations+="0 "
-      song_at "$(awk -v s="$at" -v a="$away_s" 'BEGIN { print s + a + 0.6 }')"
+      [ "$kind" = late-deactivation ] && expected_activations+="0 "
+      song_at "$(awk -v s="$at" -v a="$seconds" 'BEGIN { print s + a + 0.6 }')"
     fi
     shot "$name"
   done
@@ -226,7 +230,11 @@ end_of_show 40
 check "the whole show to its end, status $status" test "$status" = 0
 for moment in "${moments[@]}"; do
   read -r at name expected how <<<"$moment"
-  [ -n "$how" ] && at="$at + $away_s, back"
+  if [ -n "$how" ]; then
+    seconds=$away_s
+    [[ "$how" == *:* ]] && seconds=${how#*:}
+    at="$at + $seconds, back"
+  fi
   check "at ${at} s of the song: $name" judge "$name" "$expected"
 done
 given_back=$(grep -c 'given back: yes' "$out/away.txt" || true)
