@@ -6,12 +6,13 @@
 # (Read by ctest after the discovered tests; a test that a variant does not
 # have is passed over.)
 set(morvane_slow_tests
+  show_test.SwitchAway 420
   show_test.Keys 300
   show_test.Faults 280
   show_test.Timeline 260
-  show_test.SwitchAway 200
   command_line_test.CutShort 150
   pictures_test.Generator 105
+  show_test.SleepingMachine 110
   command_line_test.Program 100
   record_test.Recording 90
   shell_test.Run 85

@@ -123,6 +123,12 @@ Drawing draw_picture(LPDIRECTDRAWSURFACE surface, const uint16_t* picture, const
     return Drawing::done;
 }
 
+// In front by the last activation that the window heard of, or by the
+// system's own word: a deactivation taken in only after the focus had come
+// back (a switch away and back quicker than the show's look into its
+// queue) must not leave the show waiting for an activation that has been.
+bool in_front() { return window_in_front || GetForegroundWindow() == main_window; }
+
 // The chain is restored through its primary surface; the back buffer's own
 // restore is asked for too, though a chain's back buffer refuses it. A
 // refused restore means the display is away only while the window is not in
@@ -135,14 +141,21 @@ DisplayState restore_display() {
     if (!front_surface) return DisplayState::gone;
     bool restored = false;
     if (front_surface->IsLost() != DD_OK) {
+        // Given the focus while still minimised (by whatever hands it back
+        // without restoring the window first, or a switch away whose
+        // minimising came after the return), the window would stay a title
+        // bar in a corner: in front, yet with no room for the picture and no
+        // keyboard. It is made whole before the screen is asked for.
+        bool front_window = in_front();
+        if (front_window && IsIconic(main_window)) ShowWindow(main_window, SW_RESTORE);
         HRESULT front = front_surface->Restore();
         // Back in front, the screen may still be in the desktop's mode: some
         // drivers leave it to the program to ask for its own again (Wine's
         // does, and surfaces made meanwhile would take the desktop's pixels).
-        if (front == DDERR_WRONGMODE && window_in_front &&
+        if (front == DDERR_WRONGMODE && front_window &&
             ddraw2->SetDisplayMode(screen_width, screen_height, display_bits, 0, 0) == DD_OK)
             front = front_surface->Restore();
-        if (front != DD_OK && !window_in_front) {
+        if (front != DD_OK && !front_window) {
             display_was_away = true;
             return DisplayState::away;
         }

@@ -23,6 +23,9 @@ public:
         start_ = now;
         taken_ = 0;
     }
+    // Nothing ran for `counts` of the clock (the machine slept), the device
+    // neither: it plays on from where it was.
+    void pause_for(int64_t counts) { start_ += counts; }
     void stop() {
         pull_ = nullptr;
         context_ = nullptr;

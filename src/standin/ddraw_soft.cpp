@@ -299,6 +299,9 @@ private:
     SoftSurface* make(int width, int height, DWORD caps) {
         auto* s = new SoftSurface(this, width, height, caps, is565_);
         surfaces_.push_back(s);
+        // Made while another window has the screen, its memory is not the
+        // display's yet: it is lost until a restore once the focus is back.
+        if (display_away) s->lose();
         return s;
     }
 

@@ -185,6 +185,17 @@ BOOL WINAPI ShowWindow(HWND window, int show_command) {
     return FALSE;  // the window was not visible before
 }
 
+// The active window, as the backend's focus says: the desktop has but the
+// one program's window to give it to.
+HWND WINAPI GetForegroundWindow() {
+    std::lock_guard lock(state_mutex);
+    return state.active;
+}
+
+// The program never finds its window minimised here: what a desktop does to
+// a backend's window is the backend's own business.
+BOOL WINAPI IsIconic(HWND) { return FALSE; }
+
 // From here on the stand-in makes no call for the window: what the program
 // does after its window's end (the shut-down's cursor, the display's
 // release) is harmless on every backend. Flips still present, for the pace.

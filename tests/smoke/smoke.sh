@@ -11,14 +11,18 @@
 #   terminate  SIGTERM to the program;
 #   interrupt  SIGINT to its process group, as Ctrl-C in a terminal sends it;
 #   sound      Escape after some seconds of music written by SDL's disk
-#              driver, then compared with the module.
+#              driver, then compared with the module;
+#   sleep      as sound, the program stopped for four seconds in between
+#              (SIGSTOP, SIGCONT), as a machine that sleeps stops it: its
+#              picture shows again afterwards, and the music written goes on
+#              from where it stopped.
 set -euo pipefail
 program=$1 closer=$2 how=$3 picture=$4 comparer=${5:-} module=${6:-}
 . "$(dirname "$0")/virtual_x.sh"
 start_virtual_x 1280x960x24
 export SDL_AUDIODRIVER=dummy
 [ "$how" = opengl ] && export SDL_RENDER_DRIVER=opengl
-if [ "$how" = sound ]; then
+if [ "$how" = sound ] || [ "$how" = sleep ]; then
   recording=$(mktemp)
   export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$recording
 fi
@@ -42,6 +46,11 @@ case "$how" in
   terminate) kill -TERM $pid ;;
   interrupt) kill -INT -- -$pid ;;
   sound) sleep 3; xdotool key Escape ;;
+  sleep)
+    sleep 1 && kill -STOP $pid && sleep 4 && kill -CONT $pid
+    "$picture" 5 || { echo "the program's picture does not show after it continued"; exit 1; }
+    sleep 2 && xdotool key Escape
+    ;;
 esac
 status=0
 timeout 20 tail --pid=$pid -f /dev/null || { echo "the program did not end"; exit 1; }
@@ -49,7 +58,7 @@ wait $pid || status=$?
 trap stop_virtual_x EXIT
 echo "exit status $status"
 [ "$status" -eq 0 ]
-if [ "$how" = sound ]; then
+if [ "$how" = sound ] || [ "$how" = sleep ]; then
   "$comparer" "$module" "$recording"
   rm -f "$recording"
 fi

@@ -1,6 +1,9 @@
 // What the Wine tests do to the show from inside Windows, as a viewer's
 // desktop would: `away MS` takes the focus with a window of its own for MS
-// milliseconds and then switches back to the show as the task bar does;
+// milliseconds and then switches back to the show as the task bar does
+// (`away MS focus-only`: gives the focus back without restoring the show's
+// window; `away MS late-deactivation`: then tells the show of a deactivation
+// that it takes in only after the return);
 // `find TITLE` waits up to five seconds for a window of that title (a
 // message box); `client` prints the show's client area, its size and its
 // top left corner on the screen ("1280 960 160 84"), as a viewer measures
@@ -28,16 +31,37 @@ HWND find(const char* title) {
 
 HWND find_show() { return find(show_title); }
 
-void pump_for(DWORD ms) {
+// Where the show's window is and what it is: "640x480 at 0,0, in front".
+void describe(HWND show) {
+    RECT r{};
+    GetWindowRect(show, &r);
+    std::printf("%ldx%ld at %ld,%ld%s%s%s", r.right - r.left, r.bottom - r.top, r.left, r.top,
+                IsIconic(show) ? ", minimised" : "", IsWindowVisible(show) ? "" : ", hidden",
+                GetForegroundWindow() == show ? ", in front" : "");
+}
+
+// Handles this program's own messages for `ms` milliseconds; true when the
+// show's window was seen minimised meanwhile.
+bool pump_for(DWORD ms, HWND show) {
+    bool minimised = false;
     DWORD start = GetTickCount();
     while (GetTickCount() - start < ms) {
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        minimised = minimised || IsIconic(show);
         Sleep(10);
     }
+    return minimised;
 }
 
-int go_away(DWORD ms) {
+// How the focus comes back to the show: as the task bar gives it, the window
+// restored first where it was minimised; or only the focus, as a program
+// that looked at the show before it was minimised hands it back.
+// Or as the task bar does, and then the show told of a deactivation that
+// it takes in only after the return (its message came late).
+enum class GiveBack { restored, focus_only, late_deactivation };
+
+int go_away(DWORD ms, GiveBack how) {
     HWND show = find_show();
     if (!show) return 1;
     WNDCLASSA window_class{};
@@ -50,18 +74,26 @@ int go_away(DWORD ms) {
                                 100, 300, 200, nullptr, nullptr, window_class.hInstance, nullptr);
     ShowWindow(away, SW_SHOW);
     SetForegroundWindow(away);
-    pump_for(ms);
+    bool minimised_away = pump_for(ms, show);
     bool took = GetForegroundWindow() == away;
     DestroyWindow(away);
     // DirectDraw minimised the show when it lost the focus, as Windows does
-    // with an exclusive full-screen program.
+    // with an exclusive full-screen program (unless the show has not yet
+    // taken in that it lost it).
     bool minimised = IsIconic(show);
-    if (minimised) ShowWindow(show, SW_RESTORE);
+    if (minimised && how != GiveBack::focus_only) ShowWindow(show, SW_RESTORE);
     SetForegroundWindow(show);
-    pump_for(500);
+    pump_for(500, show);
+    if (how == GiveBack::late_deactivation) {
+        SendMessageA(show, WM_ACTIVATE, WA_INACTIVE, 0);
+        SendMessageA(show, WM_ACTIVATEAPP, FALSE, 0);
+        pump_for(500, show);
+    }
     bool gave_back = GetForegroundWindow() == show;
-    std::printf("focus taken: %s; the show minimised: %s; given back: %s\n", took ? "yes" : "no",
-                minimised ? "yes" : "no", gave_back ? "yes" : "no");
+    std::printf("focus taken: %s; the show minimised: %s (while away: %s); given back: %s; the show's window: ",
+                took ? "yes" : "no", minimised ? "yes" : "no", minimised_away ? "yes" : "no", gave_back ? "yes" : "no");
+    describe(show);
+    std::printf("\n");
     return took && gave_back ? 0 : 1;
 }
 
@@ -91,9 +123,19 @@ int resize_client(int width, int height) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "find") == 0) return find(argv[2]) ? 0 : 1;
-    if (argc == 3 && std::strcmp(argv[1], "away") == 0) return go_away(static_cast<DWORD>(std::atoi(argv[2])));
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "away") == 0) {
+        GiveBack how = GiveBack::restored;
+        if (argc == 4 && std::strcmp(argv[3], "focus-only") == 0)
+            how = GiveBack::focus_only;
+        else if (argc == 4 && std::strcmp(argv[3], "late-deactivation") == 0)
+            how = GiveBack::late_deactivation;
+        else if (argc == 4)
+            return 2;
+        return go_away(static_cast<DWORD>(std::atoi(argv[2])), how);
+    }
     if (argc == 2 && std::strcmp(argv[1], "client") == 0) return print_client();
     if (argc == 4 && std::strcmp(argv[1], "resize") == 0) return resize_client(std::atoi(argv[2]), std::atoi(argv[3]));
-    std::fprintf(stderr, "usage: window_helper away MILLISECONDS | find TITLE | client | resize WIDTH HEIGHT\n");
+    std::fprintf(stderr, "usage: window_helper away MILLISECONDS [focus-only|late-deactivation] | find TITLE | client | "
+                         "resize WIDTH HEIGHT\n");
     return 2;
 }

@@ -7,12 +7,16 @@
 #   escape      Escape in the title's fire: status 0;
 #   whole show  to its end by itself, status 0: screenshots at known moments
 #               of the song judged against the program's own pictures
-#               (tests/show/frames); a switch to another window for three
-#               seconds and back during the sunrise's bars, the unrolled
-#               picture's wait, the title's fire and the zoomer (DirectDraw
-#               loses the surfaces; the show goes on on its song, restores
-#               them and shows its scene again), each followed by a
-#               screenshot, and the title still beginning at its order; and
+#               (tests/show/frames); switches to another window for three
+#               seconds and back swept over the show (the sunrise before
+#               its bars and during them, the unrolling, the unrolled
+#               picture's wait, the title's fire and its colours, the
+#               zoomer, the closing pictures), handed back as the task bar
+#               does or with the show's window still minimised (DirectDraw
+#               loses the surfaces; the show goes on on its song, makes its
+#               window whole, restores them and shows its scene again), each
+#               followed by a screenshot, and the title still beginning at
+#               its order; and
 #               the sound written compared with libxmp's own rendering of the
 #               module;
 #   window      the show in a window, and Alt+Enter (wine_window.sh).
@@ -185,22 +189,40 @@ start_show whole sound -all,trace+ddraw
 # Each moment (seconds into the song), its name, and the program's own
 # pictures (tests/show/frames) whose shared parts the shot must show. A
 # moment marked "away" is a switch to another window for three seconds at
-# that moment; its shot comes just after the switch back.
+# that moment, handed back as the task bar does; "focus-only" hands back
+# only the focus, the show's window still minimised (a task bar that looked
+# before the show was minimised); "late-deactivation" hands it back as the
+# task bar does and then tells the show of a deactivation that it takes in
+# only after the return (its minimising then comes after the return); a
+# kind with ":S" stays away S seconds instead (the bars' switch, so that its
+# shot comes well before the bars end). Its shot comes just after the
+# return. The switches sweep the opening: the
+# sunrise before its bars, the bars, the unrolling, the picture's wait, the
+# title's fire and its colours, the zoomer, the closing pictures.
+sunrise=sunrise,sunrise-bars,sunrise-lettering
 title=title-begins,title-sparks,title-colours zoomer=zoomer-begins,zoomer
 away_s=3
-moments=("1.5 sunrise sunrise" "6 bars-back sunrise,sunrise-bars,sunrise-lettering,!sunrise away"
-         "17 drop-in-back drop-in away" "28.5 drop-in-before-title drop-in" "31 title-on-its-order $title"
-         "36 fire-back $title away" "41 fire $title" "60 colours $title" "96 zoomer-back $zoomer away"
-         "105 zoomer-after $zoomer" "150 zoomer $zoomer" "258 ending ending")
-switches=0
+moments=("1 still-back $sunrise away" "5 bars-back $sunrise,!sunrise focus-only:2"
+         "11.5 unrolling-back drop-in late-deactivation" "20 drop-in-back drop-in focus-only"
+         "28.5 drop-in-before-title drop-in" "31 title-on-its-order $title" "33 fire-back $title away"
+         "41 fire $title" "48 colours-back $title late-deactivation" "60 colours $title"
+         "96 zoomer-back $zoomer away" "105 zoomer-after $zoomer" "150 zoomer $zoomer"
+         "160 zoomer-back-2 $zoomer focus-only" "253 ending-back ending late-deactivation" "258 ending ending")
+switches=0 expected_activations=""
 if wait_for_song whole; then
   for moment in "${moments[@]}"; do
     read -r at name _ how <<<"$moment"
     song_at "$at"
-    if [ "$how" = away ]; then
-      helper away $((away_s * 1000)) >>"$out/away.txt" || true
+    if [ -n "$how" ]; then
+      kind=${how%%:*} seconds=$away_s
+      [[ "$how" == *:* ]] && seconds=${how#*:}
+      printf '%s s, %s: ' "$at" "$how" >>"$out/away.txt"
+      helper away $((seconds * 1000)) ${kind/#away/} >>"$out/away.txt" || true
       switches=$((switches + 1))
-      song_at "$(awk -v s="$at" -v a="$away_s" 'BEGIN { print s + a + 0.6 }')"
+      # DirectDraw hears of each deactivation (0) and activation (0x1).
+      expected_activations+="0 0x1 "
+      [ "$kind" = late-deactivation ] && expected_activations+="0 "
+      song_at "$(awk -v s="$at" -v a="$seconds" 'BEGIN { print s + a + 0.6 }')"
     fi
     shot "$name"
   done
@@ -209,18 +231,23 @@ end_of_show 40
 check "the whole show to its end, status $status" test "$status" = 0
 for moment in "${moments[@]}"; do
   read -r at name expected how <<<"$moment"
-  [ "$how" = away ] && at="$at + $away_s, back"
+  if [ -n "$how" ]; then
+    seconds=$away_s
+    [[ "$how" == *:* ]] && seconds=${how#*:}
+    at="$at + $seconds, back"
+  fi
   check "at ${at} s of the song: $name" judge "$name" "$expected"
 done
 given_back=$(grep -c 'given back: yes' "$out/away.txt" || true)
+# After each return the show's window covers the screen again, in front.
+whole_again=$(grep -c "the show's window: 640x480 at 0,0, in front" "$out/away.txt" || true)
 echo "wine: the switches away and back:"
 sed 's/^/wine:   /' "$out/away.txt"
 # Restore is called only on a surface that IsLost reports lost.
 lost=$(grep -c '_Restore ' "$out/whole.log" || true)
 activations=$(grep -o 'device_parent_activate.*activate [0-9a-fx]*' "$out/whole.log" | awk '{ print $NF }' | tr '\n' ' ')
-expected_activations=$(for _ in $(seq "$switches"); do printf '0 0x1 '; done)
 check "$switches switches away and back: surfaces lost and restored ($lost calls of Restore; activations: $activations)" \
-  test "$given_back" -eq "$switches" -a "$lost" -gt 0 -a "$activations" = "$expected_activations"
+  test "$given_back" -eq "$switches" -a "$whole_again" -eq "$switches" -a "$lost" -gt 0 -a "$activations" = "$expected_activations"
 check "the sound written is the song" "$host/tests/compare_sound" --device-gaps "$root/resources/soundtrack.xm" "$out/whole.raw"
 fi
 

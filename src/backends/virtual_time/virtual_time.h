@@ -80,6 +80,12 @@ void script_focus(int64_t at_ms, bool gained);
 // has come.
 void script_sound_device(int64_t at_ms, bool present, bool told = true);
 
+// The machine sleeps once the clock reaches `at_ms` (its lid shut, the
+// process stopped and continued): nothing runs for `for_ms`, after which the
+// clock has jumped on by as much. The sound device stopped with it and
+// plays on from where it was.
+void script_sleep(int64_t at_ms, int64_t for_ms);
+
 // The virtual clock, in performance-counter counts of 100 ns. It moves only
 // when told to, at Sleep on the main thread, by a millisecond at each empty
 // look into the message queue, on to the next input or the end of a wait

@@ -3,7 +3,7 @@
 // beyond 2·width) that, like exclusive DirectDraw's, is lost with the focus
 // and cannot be restored until the focus is back, failures of any interface
 // call, lost surfaces whose restore leaves a pattern, pointerless locks, message boxes as a log,
-// scripted keys, focus changes and window closes, a sound device that plays
+// scripted keys, focus changes, window closes and a machine's sleep, a sound device that plays
 // in virtual time with a chosen latency and goes and comes back as scripted,
 // and background threads that may run in step with the virtual clock. It shows nothing and plays nothing: an offline
 // capture looks on through virtual_time::Observer.
@@ -88,6 +88,10 @@ struct State {
         bool capture = false;
         std::vector<int16_t> captured;
     } audio;
+
+    // The machine's sleep to come: when, and for how long; main thread only.
+    int64_t sleep_at = -1;
+    int64_t sleep_counts = 0;
 
     Shared<int64_t> clock_counts = 0;
     Shared<virtual_time::Observer*> observer = nullptr;
@@ -181,6 +185,16 @@ void audio_catch_up();
 void move_clock_to(int64_t to) {
     int64_t from = state.clock_counts.load();
     if (to < from) return;
+    if (state.sleep_at >= 0 && to >= state.sleep_at) {
+        // The move that reaches the sleep ends that much later, and the
+        // device has taken nothing meanwhile.
+        {
+            std::lock_guard lock(mutex);
+            state.audio.device.pause_for(state.sleep_counts);
+        }
+        to += state.sleep_counts;
+        state.sleep_at = -1;
+    }
     run_background_until(to);
     state.clock_counts = to;
     if (auto* watcher = state.observer.load()) {
@@ -563,6 +577,11 @@ void script_close(int64_t at_ms) { add_script(at_ms, WM_CLOSE, 0); }
 void script_focus(int64_t at_ms, bool gained) { add_script(at_ms, WM_NULL, gained, true); }
 void script_sound_device(int64_t at_ms, bool present, bool told) {
     add_script(at_ms, WM_NULL, present ? (told ? 1 : 2) : 0, false, true);
+}
+
+void script_sleep(int64_t at_ms, int64_t for_ms) {
+    state.sleep_at = at_ms * counts_per_second / 1000;
+    state.sleep_counts = for_ms * counts_per_second / 1000;
 }
 
 uint16_t restored_pixel(int x, int y, bool is565) {

@@ -191,6 +191,7 @@ typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 #define WS_VISIBLE 0x10000000
 #define SW_HIDE 0
 #define SW_SHOW 5
+#define SW_RESTORE 9
 #define BLACK_BRUSH 4
 
 #define HIGH_PRIORITY_CLASS 0x00000080
@@ -213,6 +214,8 @@ BOOL WINAPI UnregisterClassA(LPCSTR class_name, HINSTANCE instance);
 HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWORD style, int x, int y, int width,
                             int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 BOOL WINAPI ShowWindow(HWND window, int show_command);
+BOOL WINAPI IsIconic(HWND window);
+HWND WINAPI GetForegroundWindow(void);
 BOOL WINAPI DestroyWindow(HWND window);
 LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filter_min, UINT filter_max, UINT remove);
