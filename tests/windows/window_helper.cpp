@@ -135,7 +135,8 @@ int main(int argc, char** argv) {
     }
     if (argc == 2 && std::strcmp(argv[1], "client") == 0) return print_client();
     if (argc == 4 && std::strcmp(argv[1], "resize") == 0) return resize_client(std::atoi(argv[2]), std::atoi(argv[3]));
-    std::fprintf(stderr, "usage: window_helper away MILLISECONDS [focus-only|late-deactivation] | find TITLE | client | "
-                         "resize WIDTH HEIGHT\n");
+    std::fprintf(stderr,
+                 "usage: window_helper away MILLISECONDS [focus-only|late-deactivation] | find TITLE | client | "
+                 "resize WIDTH HEIGHT\n");
     return 2;
 }
