@@ -104,7 +104,10 @@ case "$how" in
     if [ -n "${MORVANE_SANITIZED:-}" ]; then
       echo "(a sanitizer build draws too slowly to keep the pace: not judged)"
     else
-      awk -v rate="$rate" 'BEGIN { exit !(rate >= 54 && rate <= 63) }' || { echo "not paced at 60 a second"; exit 1; }
+      # A pace lost shows as every other slot (30) or none (as fast as it
+      # draws); two busy programs at the lowest priority beside it already
+      # cost the show some frames a second on a 2-core machine (48 to 57).
+      awk -v rate="$rate" 'BEGIN { exit !(rate >= 42 && rate <= 63) }' || { echo "not paced at 60 a second"; exit 1; }
     fi
     xdotool key Escape ;;
   double)
