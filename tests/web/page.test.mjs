@@ -37,9 +37,11 @@ const skip = chromiumMissing() ?? false;
 const orderSeconds = (384 * 2.5) / 130;
 // A scene begins when the order it waits for is heard: up to a block of
 // the kit's (1024 frames) early, and, looking at the song once a frame, up
-// to a frame late, or, in a browser on a busy machine, a few.
+// to a frame late, or, in a browser on a busy machine, several (114 ms
+// with the Windows show under Wine beside it). A scene off the song is off
+// by an order (7.4 s), not by a tenth of a second.
 const early = 0.05;
-const late = 0.05;
+const late = 0.25;
 
 let servers = {};
 
